@@ -1,0 +1,25 @@
+#include "compile/compile_step.hpp"
+
+#include "compile/binary_files.hpp"
+#include "compile/check_codes.hpp"
+#include "descriptions/reader.hpp"
+
+namespace sb {
+
+void memorizza_percorso(RunState& st, std::int32_t& j, Descriptions& descriptions) {
+    st.WritePlan = j;
+    st.ErrorCode = 0;
+    st.ErrorHasPosition = false;
+    st.Scenario = ScenarioTable{};
+    memorizza_dati(st, descriptions);
+    if (!st.Segments.exists)
+        throw RunEnd{4, "Nessuna tabella dei segmenti: la descrizione della linea non è stata letta fino "
+                        "alla lunghezza del percorso. Nessun file binario scritto."};
+    post_processing(st);
+    stamp_tables(st);
+    write_binary_files(st);
+}
+
+void post_processing(RunState&) {}
+
+}  // namespace sb

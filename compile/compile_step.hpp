@@ -1,0 +1,18 @@
+#pragma once
+// The compile step: read the descriptions, post-process, stamp, write.
+
+#include <cstdint>
+
+#include "descriptions/description_source.hpp"
+#include "driver/run_state.hpp"
+
+namespace sb {
+
+// Throws RunEnd (status 3 after `errore`, 4 when no table exists) and
+// FileSystemError; a content error only sets ErrorCode.
+void memorizza_percorso(RunState& st, std::int32_t& j, Descriptions& descriptions);
+
+// The rules that add reduction points, over segments 1 to N - 2.
+void post_processing(RunState& st);
+
+}  // namespace sb

@@ -1,0 +1,65 @@
+#pragma once
+// Every file operation of a run goes through one FileLayer, so that tests can
+// make any single operation fail and check that nothing is lost.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sb {
+
+namespace fs = std::filesystem;
+
+// What a failed operation was trying to do; it words the message.
+enum class FileAction { Read, Write, Delete, Rename, CreateDirectory };
+
+// A failure of the file system. The run ends with exit status 1.
+struct FileSystemError {
+    FileAction action;
+    fs::path path;
+    int error_number;
+    std::string message() const;  // Italian, UTF-8, names the file and the reason
+};
+
+class FileLayer {
+public:
+    virtual ~FileLayer() = default;
+    // Each returns 0 on success or an errno value.
+    virtual int open_temp(const fs::path& dir, const std::string& stem, fs::path& temp, int& fd) = 0;
+    virtual int write_all(int fd, const char* data, std::size_t size) = 0;
+    virtual int sync(int fd) = 0;
+    virtual int close(int fd) = 0;
+    virtual int rename(const fs::path& from, const fs::path& to) = 0;
+    virtual int remove(const fs::path& path) = 0;  // ENOENT when missing
+    virtual int read_all(const fs::path& path, std::string& bytes) = 0;
+    virtual bool exists(const fs::path& path) = 0;
+    virtual int create_directories(const fs::path& dir) = 0;
+};
+
+// The real file system.
+FileLayer& posix_files();
+
+// One finished file waiting to be put in place.
+struct PendingFile {
+    fs::path target;
+    fs::path temp;
+};
+
+// Writes `bytes` to a new temporary file beside `target`, flushed to disk.
+// Throws FileSystemError; never leaves the temporary file behind on failure.
+PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes);
+// Renames staged files over their targets, in order; removes the temporaries
+// of those not yet renamed when one rename fails, then throws.
+void commit_files(FileLayer& files, std::vector<PendingFile>& staged);
+// Removes staged temporaries after a failure; never throws.
+void discard_files(FileLayer& files, std::vector<PendingFile>& staged);
+
+// Replaces `target` with `bytes`: the previous file stays whole when it fails.
+void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes);
+// Replaces several files as one set: all old or all new.
+void replace_file_set(FileLayer& files, const std::vector<std::pair<fs::path, std::string>>& contents);
+
+}  // namespace sb

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "driver/run_state.hpp"
+
+namespace sb {
+
+// Sets the scenario's names (Windows-1252).
+void set_scenario_names(RunState& st);
+
+// The whole start-up run, every step in its fixed order. Throws RunEnd or FileSystemError.
+void Form_Load(RunState& st);
+
+// Runs Form_Load and turns its outcome into messages and an exit status.
+int run_builder(RunState& st);
+
+}  // namespace sb

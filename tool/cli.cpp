@@ -1,0 +1,54 @@
+#include <array>
+#include <iostream>
+#include <string_view>
+
+#include "tool/commands.hpp"
+
+namespace sb::tool {
+namespace {
+
+struct Command {
+    std::string_view name;
+    int (*run)(const Args&);
+    std::string_view summary;
+};
+
+constexpr std::array<Command, 4> commands = {{
+    {"descriptions", cmd_descriptions, "scrive le due descrizioni di esempio (linea e servizio)"},
+    {"compile", cmd_compile, "compila le descrizioni di un autore nei file binari"},
+    {"inspect", cmd_inspect, "mostra il contenuto di un file .dat, .sim o _linea.dat"},
+    {"plot", cmd_plot, "disegna uno scenario compilato in SVG"},
+}};
+
+void print_help() {
+    std::cout << "Uso: scenario_tool <comando> [opzioni]\n"
+                 "     scenario_tool --help | --version\n\n"
+                 "Comandi:\n";
+    for (const auto& c : commands) std::cout << "  " << c.name << std::string(14 - c.name.size(), ' ') << c.summary << '\n';
+    std::cout << "\nOgni comando accetta --help per le sue opzioni.\n";
+}
+
+}  // namespace
+
+int usage_error(const std::string& message) {
+    std::cerr << "scenario_tool: " << message << "\nUsare \"scenario_tool --help\" per l'elenco dei comandi."
+              << std::endl;
+    return 1;
+}
+
+int run_tool(const Args& args) {
+    if (args.empty()) return usage_error("manca il comando");
+    if (args[0] == "--help" || args[0] == "-h") {
+        print_help();
+        return 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "scenario_tool " << SB_VERSION << std::endl;
+        return 0;
+    }
+    for (const auto& c : commands)
+        if (args[0] == c.name) return c.run(Args(args.begin() + 1, args.end()));
+    return usage_error("comando sconosciuto \"" + args[0] + "\"");
+}
+
+}  // namespace sb::tool
