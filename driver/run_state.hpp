@@ -42,12 +42,14 @@ struct RunState {
 };
 
 // Records a content error that carries no position; ErrorPosition keeps its value.
+// The source place is the reader's to add afterwards.
 inline void set_error(RunState& st, std::int32_t code) {
     st.ErrorCode = code;
     st.ErrorHasPosition = false;
+    st.ErrorSource = {};
 }
 inline void set_error(RunState& st, std::int32_t code, std::int32_t position) {
-    st.ErrorCode = code;
+    set_error(st, code);
     st.ErrorPosition = position;
     st.ErrorHasPosition = true;
 }
