@@ -1,7 +1,83 @@
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "descriptions/description_content.hpp"
+#include "driver/encoding.hpp"
+#include "driver/file_layer.hpp"
+#include "driver/file_names.hpp"
+#include "driver/form_load.hpp"
+#include "driver/run_state.hpp"
 #include "tool/commands.hpp"
+#include "tool/options.hpp"
 
 namespace sb::tool {
+namespace {
 
-int cmd_descriptions(const Args&) { return usage_error("comando \"descriptions\" non ancora disponibile"); }
+void print_usage(const RunState& defaults) {
+    std::cout << "Uso: scenario_tool descriptions --out CARTELLA [--name NOME] [--train NUMERO]\n\n"
+                 "Scrive nella CARTELLA le due descrizioni dello scenario di esempio, la linea\n"
+                 "(NOME_linea.txt) e il servizio (NOME_NUMERO-.txt), e ne stampa i percorsi.\n"
+                 "La cartella viene creata se non esiste; i file con lo stesso nome vengono sostituiti.\n\n"
+                 "Opzioni:\n"
+                 "  --out CARTELLA   cartella in cui scrivere (obbligatoria)\n"
+                 "  --name NOME      nome dello scenario (predefinito: "
+              << to_utf8(defaults.ScenarioName)
+              << ")\n"
+                 "  --train NUMERO   numero del treno (predefinito: "
+              << to_utf8(defaults.TrainNumber)
+              << ")\n"
+                 "  --help           mostra questo aiuto\n";
+}
+
+// Takes a name part from the command line into `target` (Windows-1252); the
+// message when it cannot name a file in the output directory.
+std::optional<std::string> take_name(const std::optional<std::string>& utf8, const std::string& what,
+                                     Text& target) {
+    if (!utf8) return std::nullopt;
+    if (utf8->empty()) return what + " non può essere vuoto";
+    if (utf8->find('/') != std::string::npos) return what + " \"" + *utf8 + "\" non può contenere \"/\"";
+    const auto text = to_cp1252(*utf8);
+    if (!text) return what + " \"" + *utf8 + "\" contiene caratteri non rappresentabili in Windows-1252";
+    target = *text;
+    return std::nullopt;
+}
+
+}  // namespace
+
+int cmd_descriptions(const Args& args) {
+    RunState st;
+    set_scenario_names(st);
+
+    Options options;
+    options.value("--out").value("--name").value("--train").flag("--help").flag("-h");
+    if (const auto mistake = options.parse(args)) return usage_error(*mistake);
+    if (options.has("--help") || options.has("-h")) {
+        print_usage(st);
+        return 0;
+    }
+    if (!options.operands().empty()) return usage_error("argomento inatteso \"" + options.operands().front() + "\"");
+    const auto out = options.get("--out");
+    if (!out) return usage_error("manca l'opzione --out CARTELLA");
+    if (out->empty()) return usage_error("la cartella di --out non può essere vuota");
+    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
+        return usage_error(*bad);
+    if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
+        return usage_error(*bad);
+
+    st.OutputDir = *out;
+    try {
+        if (const int err = st.files->create_directories(st.OutputDir))
+            throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
+        dati_linea(st);
+        dati_treno(st);
+    } catch (const FileSystemError& failure) {
+        std::cerr << failure.message() << std::endl;
+        return 1;
+    }
+    std::cout << output_path(st, OutputFile::RouteDescription).string() << '\n'
+              << output_path(st, OutputFile::ServiceDescription).string() << std::endl;
+    return 0;
+}
 
 }  // namespace sb::tool
