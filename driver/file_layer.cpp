@@ -162,8 +162,9 @@ void discard_files(FileLayer& files, std::vector<PendingFile>& staged) {
 void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
     for (auto& p : staged) {
         if (const int err = files.rename(p.temp, p.target)) {
+            const fs::path failed = p.target;
             discard_files(files, staged);
-            throw FileSystemError{FileAction::Rename, p.target, err};
+            throw FileSystemError{FileAction::Rename, failed, err};
         }
         p.temp.clear();
     }
