@@ -20,6 +20,4 @@ void memorizza_percorso(RunState& st, std::int32_t& j, Descriptions& description
     write_binary_files(st);
 }
 
-void post_processing(RunState&) {}
-
 }  // namespace sb

@@ -1,13 +1,200 @@
-// TEMPORARY stand-in until the placement procedures land.
 #include "compile/placement.hpp"
-#include "compile/rounding.hpp"
+
+#include <algorithm>
+#include <array>
+
 namespace sb {
-long long segment_of(long long p) { return nearest_div(p + 50, 50); }
-void memo_montagna(RunState&, std::int32_t, std::int32_t, std::int32_t&) {}
-void memo_rallentamento(RunState&, std::int32_t, std::int16_t, std::int32_t, std::int16_t, std::int32_t, std::int32_t) {}
-void memo_segnale(RunState&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                  std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t&) {}
-bool memo_indicatori_v_max(RunState&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t,
-                           std::int32_t, std::int32_t, std::int32_t, std::int16_t) { return true; }
-void progressive_ordina(RunState&) {}
+
+namespace {
+
+// Record fields are narrower than the arithmetic: values are worked out in
+// 64 bits and then wrapped, so an odd description never overflows anything.
+std::int16_t low16(long long v) { return static_cast<std::int16_t>(v); }
+std::uint8_t low8(long long v) { return static_cast<std::uint8_t>(v); }
+
+}  // namespace
+
+void memo_montagna(RunState& st, std::int32_t inizio, std::int32_t fine, std::int32_t& tipo) {
+    // The zone lists hold 80 zones; an 81st is refused before anything changes.
+    if (st.ZoneCount >= MaxZones) {
+        set_error(st, 23);
+        return;
+    }
+    bool marked = false;
+    if (tipo > 10) {
+        marked = true;
+        tipo -= 10;
+    }
+    ++st.ZoneCount;
+    const int z = st.ZoneCount;
+    st.ZoneStart[z] = inizio;
+    st.ZoneEnd[z] = fine;
+    if (z > 1 && static_cast<long long>(st.ZoneStart[z]) - st.ZoneEnd[z - 1] <= 150) tipo = 3;
+
+    SegmentTable& seg = st.Segments;
+    if (!seg.exists) return;
+    const long long first = nearest_div(inizio, 50);
+    const long long last = nearest_div(static_cast<long long>(fine) - 50, 50);
+    // Segments outside the table are skipped; c still counts from the zone's
+    // own first segment, so the markers inside stay where they would be.
+    const long long lo = std::max<long long>(first, 0);
+    const long long hi = std::min<long long>(last, seg.last());
+    for (long long s = lo; s <= hi; ++s) {
+        const long long c = s - first + 1;
+        seg[s].ZoneKind = low8(tipo);
+        if (marked && c % 4 == 0 && seg[s].Kind == NoObject) seg[s].Kind = ZoneMarker;
+    }
 }
+
+void memo_rallentamento(RunState& st, std::int32_t posizione, std::int16_t v, std::int32_t l, std::int16_t f_tt,
+                        std::int32_t f_ta, std::int32_t d_v) {
+    SegmentTable& seg = st.Segments;
+    const long long p = posizione;
+    const long long S = nearest_div(p + 50, 50);
+    const long long E = nearest_div(p + l + 50, 50);
+    const long long W = nearest_div(p - 1200 + 50, 50);
+    const long long A = nearest_div(p - 1200, 50);
+    const bool warned = posizione > 1500;
+
+    if (warned && !seg.is_free(W)) {
+        set_error(st, 17);
+        return;
+    }
+    if (!warned) f_ta = 0;
+    if (!seg.is_free(S)) {
+        set_error(st, 18);
+        return;
+    }
+    if (!seg.is_free(E)) {
+        set_error(st, 19);
+        return;
+    }
+
+    // End before start: a slowdown within one segment keeps the start.
+    seg[E].Kind = SlowdownEnd;
+    if (d_v != 0) seg[E].ValueB = low16(d_v);
+    seg[S].Kind = SlowdownStart;
+    if (d_v != 0) seg[S].ValueB = low16(d_v);
+    if (warned) {
+        seg[W].Kind = SlowdownWarning;
+        if (d_v != 0) seg[W].ValueB = low16(d_v);
+        seg[W].ValueA = v;
+    }
+    seg[S].ValueA = v;
+    seg[E].ValueA = v;
+    seg[S].ValueC = f_tt;
+    seg[E].ValueC = f_tt;
+
+    if (f_ta == 0) return;
+    // Start, end and board stay written when the markers do not fit.
+    for (long long i = 0; i <= 3; ++i) {
+        if (!seg.is_free(A - i)) {
+            set_error(st, 20);
+            return;
+        }
+    }
+    for (long long i = 0; i <= 3; ++i) {
+        seg[A - i].Kind = SlowdownApproach;
+        seg[A - i].ValueA = low16(i + 1);
+        if (d_v != 0) seg[A - i].ValueB = low16(i + 1);
+    }
+}
+
+void memo_segnale(RunState& st, std::int32_t posizione, std::int32_t sx, std::int32_t s1, std::int32_t s2,
+                  std::int32_t s3, std::int32_t rapp, std::int32_t dx, std::int32_t d1, std::int32_t d2,
+                  std::int32_t d3, std::int32_t& tempo) {
+    SegmentTable& seg = st.Segments;
+    const long long S = segment_of(posizione);
+    if (!seg.is_free(S)) {
+        set_error(st, 16);
+        return;
+    }
+    SegmentRecord& r = seg[S];
+    r.Kind = SignalSegment;
+    const long long aspect = static_cast<long long>(sx) * 3 + dx;
+    r.ValueD = low16(static_cast<long long>(rapp) * 10 + aspect);
+    r.ValueA = low16(static_cast<long long>(s1) * 10 + d1);
+    r.ValueB = low16(static_cast<long long>(s2) * 10 + d2);
+    r.ValueC = low16(static_cast<long long>(s3) * 10 + d3);
+    if (tempo >= 1 && tempo <= 100) tempo = 101;
+    r.SignalTime = sx == 2 ? low8(tempo) : 0;
+    // Codes that would fall before the first record have nowhere to go.
+    for (long long n = 1; n <= 4; ++n) {
+        const long long t = S - 2 * n;
+        if (t < 0) break;
+        seg[t].ApproachMark = low8(aspect * 10 + n);
+    }
+}
+
+bool memo_indicatori_v_max(RunState& st, std::int32_t posizione, std::int32_t vas, std::int32_t vbs,
+                           std::int32_t vcs, std::int16_t strisces, std::int32_t vad, std::int32_t vbd,
+                           std::int32_t vcd, std::int16_t strisced) {
+    SegmentTable& seg = st.Segments;
+    const long long S = segment_of(posizione);
+    if (!seg.is_free(S)) {
+        set_error(st, 21);
+        return true;
+    }
+    // vd / 5 + vs * 20 taken as one exact fraction.
+    const auto board = [](std::int32_t vs, std::int32_t vd) {
+        return nearest_div(static_cast<long long>(vd) + 100LL * vs, 5);
+    };
+    const std::array<long long, 4> values = {board(vas, vad), board(vbs, vbd), board(vcs, vcd),
+                                             static_cast<long long>(strisces) * 10 + strisced};
+    for (const long long x : values)
+        if (x < INT16_MIN || x > INT16_MAX) return false;
+    SegmentRecord& r = seg[S];
+    r.Kind = SpeedBoard;
+    r.ValueA = static_cast<std::int16_t>(values[0]);
+    r.ValueB = static_cast<std::int16_t>(values[1]);
+    r.ValueC = static_cast<std::int16_t>(values[2]);
+    r.ValueD = static_cast<std::int16_t>(values[3]);
+    return true;
+}
+
+void progressive_ordina(RunState& st) {
+    struct Reference {
+        std::int32_t start, km, flag;
+    };
+    auto& slots = st.Scenario;
+    const auto read = [&](int slot) { return Reference{slots[slot].Num1, slots[slot].Num2, slots[slot].Num3}; };
+    const Reference T = read(KmReferenceTre), D = read(KmReferenceDue), U = read(KmReferenceUno);
+    const Reference none{0, 0, 0};
+
+    std::array<Reference, 3> order{none, none, none};
+    if (static_cast<long long>(T.start) + D.start + U.start != 0) {
+        // Listed in the order that wins a tie for the second place.
+        const std::array<Reference, 3> byTie = {U, D, T};
+        int top = -1;
+        for (int c = 0; c < 3; ++c) {
+            const int o1 = (c + 1) % 3, o2 = (c + 2) % 3;
+            if (byTie[c].start > byTie[o1].start && byTie[c].start > byTie[o2].start) top = c;
+        }
+        if (top >= 0) {
+            int a = -1, b = -1;
+            for (int c = 0; c < 3; ++c) {
+                if (c == top) continue;
+                (a < 0 ? a : b) = c;
+            }
+            // a precedes b in tie order, so b only wins with a strictly greater start.
+            if (byTie[b].start > byTie[a].start) std::swap(a, b);
+            order = {byTie[top], byTie[a], byTie[b]};
+        }
+    } else if (U.km > 0) {
+        order = {U, D, T};
+    } else if (D.km > 0) {
+        order = {D, T, U};
+    } else if (T.km > 0) {
+        order = {T, D, U};
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        ScenarioEntry& e = slots[KmReferenceTre + i];
+        e.Num1 = order[i].start;
+        e.Num2 = order[i].km;
+        e.Num3 = order[i].flag;
+        if (e.Num3 == 1) e.Num2 = static_cast<std::int32_t>(static_cast<long long>(e.Num2) + 100);
+    }
+}
+
+}  // namespace sb

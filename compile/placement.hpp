@@ -8,8 +8,27 @@
 
 namespace sb {
 
+// nearest(num / den) on exact integers: the quotient rounded half to even,
+// floor-based so that negative numerators round the same way as positive ones.
+// Every position-to-segment conversion goes through here, never through doubles.
+constexpr long long nearest_div(long long num, long long den) {
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    long long q = num / den;
+    long long r = num % den;
+    if (r < 0) {
+        --q;
+        r += den;
+    }
+    const long long rest = den - r;  // compared with r instead of 2 * r, which could overflow
+    if (r > rest || (r == rest && (q & 1) != 0)) ++q;
+    return q;
+}
+
 // Segment of an object at position p: nearest(p / 50 + 1).
-long long segment_of(long long p);
+constexpr long long segment_of(long long p) { return nearest_div(p + 50, 50); }
 
 void memo_montagna(RunState& st, std::int32_t inizio, std::int32_t fine, std::int32_t& tipo);
 void memo_rallentamento(RunState& st, std::int32_t posizione, std::int16_t v, std::int32_t l, std::int16_t f_tt,

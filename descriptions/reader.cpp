@@ -4,7 +4,6 @@
 #include <string>
 
 #include "compile/placement.hpp"
-#include "compile/rounding.hpp"
 #include "descriptions/field_reader.hpp"
 #include "descriptions/keywords.hpp"
 #include "descriptions/track_plan.hpp"
