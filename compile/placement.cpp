@@ -111,8 +111,8 @@ void memo_segnale(RunState& st, std::int32_t posizione, std::int32_t sx, std::in
     }
     SegmentRecord& r = seg[S];
     r.Kind = SignalSegment;
-    const long long aspect = static_cast<long long>(sx) * 3 + dx;
-    r.ValueD = low16(static_cast<long long>(rapp) * 10 + aspect);
+    const long long indication = static_cast<long long>(sx) * 3 + dx;
+    r.ValueD = low16(static_cast<long long>(rapp) * 10 + indication);
     r.ValueA = low16(static_cast<long long>(s1) * 10 + d1);
     r.ValueB = low16(static_cast<long long>(s2) * 10 + d2);
     r.ValueC = low16(static_cast<long long>(s3) * 10 + d3);
@@ -122,7 +122,7 @@ void memo_segnale(RunState& st, std::int32_t posizione, std::int32_t sx, std::in
     for (long long n = 1; n <= 4; ++n) {
         const long long t = S - 2 * n;
         if (t < 0) break;
-        seg[t].ApproachMark = low8(aspect * 10 + n);
+        seg[t].ApproachMark = low8(indication * 10 + n);
     }
 }
 

@@ -30,6 +30,7 @@ constexpr long long nearest_div(long long num, long long den) {
 // Segment of an object at position p: nearest(p / 50 + 1).
 constexpr long long segment_of(long long p) { return nearest_div(p + 50, 50); }
 
+// Refuses an 81st zone with ErrorCode 23; segments outside the table are skipped.
 void memo_montagna(RunState& st, std::int32_t inizio, std::int32_t fine, std::int32_t& tipo);
 void memo_rallentamento(RunState& st, std::int32_t posizione, std::int16_t v, std::int32_t l, std::int16_t f_tt,
                         std::int32_t f_ta, std::int32_t d_v);
