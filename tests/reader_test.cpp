@@ -177,6 +177,8 @@ TEST(Reader, ErrorCodesPositionsAndDeletedDescriptions) {
          service_with("rallentamento, 19900, 30, 150, 1, 1, 0\r\n"), 18, 19900, true, true},
         {"route 15 then a signal", route_with("pendenza, 49950, 5\r\n"),
          service_with("segnale, 18800, 2,3,1,0,0,0,0,0,0,0\r\nvelocita, 0, 80\r\n"), 15, 18800, true, true},
+        {"signboard text beyond 65535 bytes", route_with("cartello_indicatore, 950, " + std::string(70000, 'x') + "\r\n"),
+         svc, 25, {}, true, true},
         {"plan cursor beyond 1000000",
          "[generale]\r\nlunghezza percorso, 995000\r\n[curve]\r\ncurvad4, 999900, 200\r\n[fine]\r\n", svc, 103, {},
          true, false},
