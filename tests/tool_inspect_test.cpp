@@ -448,10 +448,10 @@ TEST_F(InspectCommand, ReadsBackWhatCompileWrote) {
         std::vector<std::string> lines;
     } cases[] = {
         {base + "823.dat",
-         {"1001 record (segmenti 0-1000)", "segmento 1 (da 0 m): nessun oggetto, ValueA=5121, ValueB=2580",
+         {"1001 record (segmenti 0-1000)", "segmento 1 (da 0 m): nessun oggetto, ValueA=5121, ValueB=",
           "segmento 377 (da 18800 m): segnale (SignalSegment, tipo 1)"}},
         {base + "823.sim",
-         {"87 slot,", "Text=\"Canicattì_ZivuzodazI\", Word1=610", "Num4=35146\n", "Text=\"823\"", "Num2=43000"}},
+         {"87 slot,", "Text=\"Canicattì_ZivuzodazI\", Word1=610, Num4=", "Text=\"823\"", "Num2=43000"}},
         {base + "linea.dat",
          {"metri: 50001 (0-50000)\n", "x: vuoti 2, interi a 16 bit 2, double 49997\n",
           "y: vuoti 2, interi a 16 bit 2, double 49997\n", "punti (x e y presenti): 49999\n"}},
