@@ -96,6 +96,8 @@ TEST(FieldReader, RecordsLineAndColumnOfEachField) {
     ASSERT_TRUE(r.read_text(t));
     EXPECT_EQ(r.place().line, 3);
     EXPECT_EQ(FieldReader::line_text("a\r\nbb, 1\r\nc", 2), "bb, 1");
+    EXPECT_EQ(FieldReader::line_text("a\rb\nc", 3), "c");
+    EXPECT_EQ(FieldReader::line_text("a", 5), "");
 }
 
 struct MatchCase {

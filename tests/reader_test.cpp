@@ -187,7 +187,9 @@ TEST(Reader, ErrorCodesPositionsAndDeletedDescriptions) {
         const auto out = read(c.route, c.service);
         EXPECT_EQ(out.st->ErrorCode, c.code) << c.name;
         EXPECT_EQ(out.st->ErrorHasPosition, c.position.has_value()) << c.name;
-        if (c.position) EXPECT_EQ(out.st->ErrorPosition, *c.position) << c.name;
+        if (c.position) {
+            EXPECT_EQ(out.st->ErrorPosition, *c.position) << c.name;
+        }
         EXPECT_EQ(out.route_consumed, c.route_consumed) << c.name;
         EXPECT_EQ(out.service_consumed, c.service_consumed) << c.name;
     }
