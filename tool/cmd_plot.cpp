@@ -1,7 +1,146 @@
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "driver/encoding.hpp"
+#include "driver/file_layer.hpp"
+#include "driver/file_names.hpp"
+#include "driver/form_load.hpp"
+#include "driver/run_state.hpp"
 #include "tool/commands.hpp"
+#include "tool/names.hpp"
+#include "tool/options.hpp"
+#include "tool/plot_svg.hpp"
+#include "tool/scenario_files.hpp"
 
 namespace sb::tool {
+namespace {
 
-int cmd_plot(const Args&) { return usage_error("comando \"plot\" non ancora disponibile"); }
+namespace fs = std::filesystem;
+
+void print_usage(const RunState& defaults) {
+    std::cout << "Uso: scenario_tool plot --dir CARTELLA [--name NOME] [--train NUMERO] --out FILE.svg\n\n"
+                 "Disegna uno scenario compilato in un solo file SVG: la planimetria vista dall'alto\n"
+                 "e, lungo la progressiva, altimetria, pendenza, velocità di linea, aderenza, zone di\n"
+                 "montagna, stazioni con i loro orari, segnali, rallentamenti, indicatori di velocità,\n"
+                 "abbattimenti e cartelli. Legge dalla CARTELLA i file NOME_NUMERO.dat e NOME_NUMERO.sim\n"
+                 "(necessari) e NOME_linea.dat (facoltativo: senza, si disegna solo il profilo).\n\n"
+                 "Opzioni:\n"
+                 "  --dir CARTELLA   cartella dei file binari (obbligatoria)\n"
+                 "  --name NOME      nome dello scenario (predefinito: "
+              << to_utf8(defaults.ScenarioName)
+              << ")\n"
+                 "  --train NUMERO   numero del treno (predefinito: "
+              << to_utf8(defaults.TrainNumber)
+              << ")\n"
+                 "  --out FILE       file SVG da scrivere, sostituito per intero (obbligatorio)\n"
+                 "  --help           mostra questo aiuto\n\n"
+                 "Stato d'uscita: 0 disegno scritto; 1 uso errato, file mancante o non valido,\n"
+                 "errore del file system.\n";
+}
+
+int failure(const std::string& message) {
+    std::cerr << "scenario_tool plot: " << message << std::endl;
+    return 1;
+}
+
+// The whole file, or the reason it cannot be used; a file bigger than any
+// build writes is refused before it is read.
+std::optional<std::string> read_table(const fs::path& file, FileKind kind, const char* what, std::string& bytes) {
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    if (!fs::exists(status)) return std::string("manca ") + what + " \"" + file.string() + "\"";
+    if (fs::is_directory(status)) return std::string(what) + " \"" + file.string() + "\" è una cartella";
+    const auto size = fs::file_size(file, ec);
+    if (!ec && size > max_file_bytes(kind))
+        return std::string(what) + " \"" + file.string() + "\" è troppo grande (" + std::to_string(size) +
+               " byte, al massimo " + std::to_string(max_file_bytes(kind)) + ")";
+    if (const int err = posix_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
+    return std::nullopt;
+}
+
+std::string invalid(const fs::path& file, const char* what, const std::string& reason) {
+    return std::string(what) + " \"" + file.string() + "\" non è valido: " + reason;
+}
+
+}  // namespace
+
+int cmd_plot(const Args& args) {
+    RunState st;
+    set_scenario_names(st);
+
+    Options options;
+    options.value("--dir").value("--name").value("--train").value("--out").flag("--help").flag("-h");
+    if (const auto mistake = options.parse(args)) return usage_error(*mistake);
+    if (options.has("--help") || options.has("-h")) {
+        print_usage(st);
+        return 0;
+    }
+    if (!options.operands().empty()) return usage_error("argomento inatteso \"" + options.operands().front() + "\"");
+    for (const char* required : {"--dir", "--out"}) {
+        const auto given = options.get(required);
+        if (!given) return usage_error(std::string("manca l'opzione ") + required);
+        if (given->empty()) return usage_error(std::string("il valore di ") + required + " non può essere vuoto");
+    }
+    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
+        return usage_error(*bad);
+    if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
+        return usage_error(*bad);
+    st.OutputDir = *options.get("--dir");
+    const fs::path out = *options.get("--out");
+
+    const fs::path segment_file = output_path(st, OutputFile::SegmentFile);
+    const fs::path scenario_file = output_path(st, OutputFile::ScenarioFile);
+    const fs::path plan_file = output_path(st, OutputFile::TrackPlanFile);
+    // The drawing must never take the place of the scenario it draws.
+    for (const auto& input : {segment_file, scenario_file, plan_file}) {
+        std::error_code ec;
+        if (fs::equivalent(out, input, ec) && !ec)
+            return usage_error("il disegno \"" + out.string() + "\" sostituirebbe il file \"" + input.string() + "\"");
+    }
+
+    PlotInput input;
+    input.scenario_name = to_utf8(st.ScenarioName);
+    input.train_number = to_utf8(st.TrainNumber);
+    std::string bytes;
+    if (const auto problem = read_table(segment_file, FileKind::Segments, "il file dei segmenti", bytes))
+        return failure(*problem);
+    {
+        auto d = decode_segments(bytes);
+        if (!d.ok()) return failure(invalid(segment_file, "il file dei segmenti", d.error));
+        input.segments = std::move(d.table);
+    }
+    if (const auto problem = read_table(scenario_file, FileKind::Scenario, "il file dello scenario", bytes))
+        return failure(*problem);
+    {
+        auto d = decode_scenario(bytes);
+        if (!d.ok()) return failure(invalid(scenario_file, "il file dello scenario", d.error));
+        input.scenario = std::move(d.table);
+    }
+    std::error_code ec;
+    if (fs::exists(plan_file, ec)) {
+        if (const auto problem = read_table(plan_file, FileKind::Plan, "la planimetria", bytes))
+            return failure(*problem);
+        auto d = decode_plan(bytes);
+        if (!d.ok()) return failure(invalid(plan_file, "la planimetria", d.error));
+        input.plan = std::move(d.table);
+    } else {
+        std::cerr << "scenario_tool plot: manca la planimetria \"" << plan_file.string()
+                  << "\": si disegna solo il profilo" << std::endl;
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    const std::string svg = plot_svg(input);
+    try {
+        replace_file(posix_files(), out, svg);
+    } catch (const FileSystemError& e) {
+        return failure(e.message());
+    }
+    std::cout << out.string() << std::endl;
+    return std::cout ? 0 : 1;
+}
 
 }  // namespace sb::tool

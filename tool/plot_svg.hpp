@@ -1,0 +1,37 @@
+#pragma once
+// Draws a compiled scenario as one self-contained SVG for the route author:
+// the track plan seen from above and, along the route position, the elevation,
+// gradient, line speed, adhesion and every placed object. All labels are Italian.
+// The drawing never reads outside the tables it is given and stays small for
+// the largest route a build can write.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compile/tables.hpp"
+#include "tool/scenario_files.hpp"
+
+namespace sb::tool {
+
+struct PlotInput {
+    std::vector<SegmentRecord> segments;  // record 0 first
+    ScenarioTable scenario{};
+    std::optional<DecodedPlan> plan;  // absent: the profile alone is drawn
+    // UTF-8; used in the title when slots 85 and 86 carry no text.
+    std::string scenario_name;
+    std::string train_number;
+};
+
+// The whole SVG document (UTF-8).
+std::string plot_svg(const PlotInput& input);
+
+struct PlotPoint {
+    double x = 0, y = 0;
+};
+
+// A polyline with points dropped so that every original point stays within
+// `tolerance` of the result; the first and last points are always kept.
+std::vector<PlotPoint> simplify_polyline(const std::vector<PlotPoint>& points, double tolerance);
+
+}  // namespace sb::tool
