@@ -360,6 +360,10 @@ void polyline(std::string& out, const char* cls, const std::vector<PlotPoint>& p
 struct Box {
     double x0, y0, x1, y1;
     bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    double overlap_area(const Box& o) const {
+        const double w = std::min(x1, o.x1) - std::max(x0, o.x0), h = std::min(y1, o.y1) - std::max(y0, o.y0);
+        return w > 0 && h > 0 ? w * h : 0;
+    }
     bool inside(double w, double h) const { return x0 >= 2 && y0 >= 2 && x1 <= w - 2 && y1 <= h - 2; }
 };
 
@@ -406,9 +410,15 @@ public:
 
         open_panel(out, "planimetria", top, height_);
         lines(out);
-        km_ticks(out);
+        // The panel's own texts first, then station names, then kilometre numbers where room is left.
+        taken_.push_back({0, 0, PanelWidth, Head - 4});
+        taken_.push_back({0, height_ - Foot + 6, 420, height_});
+        std::string names, kilometres;
+        stations(names);
+        km_ticks(kilometres);
+        out += kilometres;
         route_end_mark(out);
-        stations(out);
+        out += names;
         scale_bar(out);
         text_at(out, 12, 22, "nome-pannello", "Planimetria");
         text_at(out, PanelWidth - 12, 22, "nota",
@@ -539,8 +549,8 @@ private:
     void km_ticks(std::string& out) {
         const double px_per_km = 1000 * scale_;
         const double route_km = static_cast<double>(route_end_) / 1000;
-        // Every kilometre when they stay 4 px apart, else the nearest round step that does.
-        tick_km_ = nice_at_least(std::max({1.0, 4 / px_per_km, route_km / 2000}));
+        // Every kilometre when they stay 6 px apart, else the nearest round step that does.
+        tick_km_ = nice_at_least(std::max({1.0, 6 / px_per_km, route_km / 2000}));
         label_km_ = nice_at_least(std::max({tick_km_, 45 / px_per_km, route_km / 200}));
         std::string ticks;
         for (long long k = 1;; ++k) {
@@ -558,7 +568,11 @@ private:
             const std::string label = "km " + whole(km);
             const PlotPoint c{p.x + left.x * 15, p.y + left.y * 15};
             const double w = text_width(label, 10);
-            taken_.push_back({c.x - w / 2, c.y - 6, c.x + w / 2, c.y + 6});
+            const Box b{c.x - w / 2, c.y - 6, c.x + w / 2, c.y + 6};
+            if (!b.inside(PanelWidth, height_) ||
+                std::any_of(taken_.begin(), taken_.end(), [&](const Box& o) { return o.overlaps(b); }))
+                continue;
+            taken_.push_back(b);
             text_at(out, c.x, c.y + 3.5, "km", label, "middle");
         }
         if (!ticks.empty()) out += "<path class=\"tacca\" d=\"" + ticks + "\"/>\n";
@@ -587,29 +601,38 @@ private:
             const auto p = screen(*m);
             const auto t = direction(*m);
             const std::string name = station_label_short(s);
-            const double w = text_width(name, 11) + 4, h = 14;
+            // Bold capitals run wider than the average letter.
+            const double w = text_width(name, 11) * 1.15 + 4, h = 14;
+            // Right of the track first, then left, further out, then slid along the track; when
+            // every place is crowded, the one that covers least of what is already there.
             Box chosen{};
             PlotPoint centre{};
-            bool found = false;
-            // Right of the track first (the kilometre numbers sit on the left), then further out, then left.
-            for (const double distance : {14.0, 28.0, 46.0, 68.0}) {
-                for (const double side : {1.0, -1.0}) {
-                    const PlotPoint normal{-t.y * side, t.x * side};
-                    // Push the label's box out along the normal until its nearest edge clears the track.
-                    const double reach = distance + std::abs(normal.x) * w / 2 + std::abs(normal.y) * h / 2 - 6;
-                    const PlotPoint c{p.x + normal.x * reach, p.y + normal.y * reach};
-                    const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
-                    if (!b.inside(PanelWidth, height_)) continue;
-                    if (std::any_of(taken_.begin(), taken_.end(), [&](const Box& o) { return o.overlaps(b); }))
-                        continue;
-                    chosen = b;
-                    centre = c;
-                    found = true;
-                    break;
+            double least = std::numeric_limits<double>::infinity();
+            for (const double distance : {12.0, 26.0, 44.0, 66.0, 92.0}) {
+                for (const double slide : {0.0, 0.5, -0.5}) {
+                    for (const double side : {1.0, -1.0}) {
+                        const PlotPoint normal{-t.y * side, t.x * side};
+                        // Out along the normal until the box's nearest edge is `distance` from the track.
+                        const double reach = distance + std::abs(normal.x) * w / 2 + std::abs(normal.y) * h / 2 - 6;
+                        const double along = slide * (w + 8);
+                        const PlotPoint c{p.x + normal.x * reach + t.x * along, p.y + normal.y * reach + t.y * along};
+                        const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+                        if (!b.inside(PanelWidth, height_)) continue;
+                        double covered = 0;
+                        for (const Box& o : taken_) covered += b.overlap_area(o);
+                        // Farther places must be clearly better to win over near ones.
+                        const double cost = covered + distance * 0.01;
+                        if (cost < least) {
+                            least = cost;
+                            chosen = b;
+                            centre = c;
+                        }
+                    }
+                    if (least < 1) break;
                 }
-                if (found) break;
+                if (least < 1) break;
             }
-            if (!found) {
+            if (!std::isfinite(least)) {
                 const PlotPoint c{std::clamp(p.x, w / 2 + 2, PanelWidth - w / 2 - 2),
                                   std::clamp(p.y - 16, h / 2 + 2, height_ - h / 2 - 2)};
                 chosen = {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
