@@ -223,8 +223,11 @@ Facts gather(const PlotInput& in) {
     return f;
 }
 
+// Station names are cut where an upright label would no longer fit above the profile.
+constexpr std::size_t MaxStationLabel = 28;
+
 std::string station_label(const Station& s) {
-    std::string label = shown(s.name, 40);
+    std::string label = shown(s.name, MaxStationLabel);
     if (label.empty()) label = "stazione " + std::to_string(s.slot);
     const std::string time = clock_text(s.seconds);
     if (!time.empty()) label += "  " + time;
@@ -413,6 +416,20 @@ public:
         // The panel's own texts first, then station names, then kilometre numbers where room is left.
         taken_.push_back({0, 0, PanelWidth, Head - 4});
         taken_.push_back({0, height_ - Foot + 6, 420, height_});
+        std::size_t last = first;
+        for (std::size_t m = plan_.metres(); m-- > first;)
+            if (plan_.has_point(m)) {
+                last = m;
+                break;
+            }
+        if (last < route_end_) {
+            // A build stopped by an error leaves the rest of the plan empty: say where it stops.
+            const std::string note = "la planimetria si ferma a " + metres_text(static_cast<double>(last)) +
+                                     ", prima della fine della linea (" +
+                                     metres_text(static_cast<double>(route_end_)) + ")";
+            text_at(out, PanelWidth - 12, height_ - 14, "avvertenza", xml(note), "end");
+            taken_.push_back({PanelWidth - 24 - text_width(note, 12), height_ - 30, PanelWidth, height_});
+        }
         std::string names, kilometres;
         stations(names);
         km_ticks(kilometres);
@@ -654,7 +671,7 @@ private:
     }
 
     static std::string station_label_short(const Station& s) {
-        std::string label = shown(s.name, 40);
+        std::string label = shown(s.name, MaxStationLabel);
         return label.empty() ? "stazione " + std::to_string(s.slot) : label;
     }
 
@@ -687,6 +704,7 @@ private:
 struct Band {
     double top = 0, height = 0;
     AxisRange range;
+    bool empty = false;  // the file holds no value for it
     double y(double v) const { return top + height - (v - range.lo) / (range.hi - range.lo) * height; }
 };
 
@@ -760,8 +778,8 @@ private:
         }
 
         double longest = 0;
-        for (const auto& s : facts_.stations) longest = std::max(longest, text_width(station_label(s), 11));
-        header_ = std::clamp(longest + 14, 44.0, 200.0);
+        for (const auto& s : facts_.stations) longest = std::max(longest, text_width(station_label(s), 11) * 1.15);
+        header_ = std::clamp(longest + 14, 44.0, 240.0);
 
         double y = 34 + header_;
         const auto band = [&](Band& b, double height, const std::vector<double>& v, bool with_zero, int ticks) {
@@ -773,7 +791,8 @@ private:
                     lo = std::min(lo, d);
                     hi = std::max(hi, d);
                 }
-            if (lo > hi) lo = hi = 0;
+            b.empty = lo > hi;
+            if (b.empty) lo = hi = 0;
             if (with_zero) {
                 lo = std::min(lo, 0.0);
                 hi = std::max(hi, 0.0);
@@ -782,6 +801,8 @@ private:
             y += height + BandGap;
         };
         band(elevation_band_, 170, elevation_, false, 4);
+        // Heights are sums of gradients: without any gradient there is no height either.
+        elevation_band_.empty = std::all_of(gradient_.begin(), gradient_.end(), [](double g) { return std::isnan(g); });
         band(gradient_band_, 110, gradient_, true, 4);
         band(speed_band_, 100, speed_, true, 4);
         band(adhesion_band_, 76, adhesion_, true, 2);
@@ -862,6 +883,11 @@ private:
         text_at(out, 8, b.top + 14, "banda-nome", xml(name));
         text_at(out, 8, b.top + 29, "piccolo", xml(unit));
         if (*unit2) text_at(out, 8, b.top + 42, "piccolo", xml(unit2));
+        if (b.empty) {
+            text_at(out, (Left + right()) / 2, b.top + b.height / 2 + 4, "nota",
+                    xml("nessun valore nel file dei segmenti"), "middle");
+            return;
+        }
         std::string grid;
         for (double v = b.range.lo; v <= b.range.hi + b.range.step * 1e-6; v += b.range.step) {
             const double y = b.y(v);
@@ -1220,7 +1246,7 @@ constexpr std::string_view Style =
     "text{font-family:'DejaVu Sans',Verdana,Arial,sans-serif;font-size:12px;fill:#222}"
     ".titolo{font-size:20px;font-weight:bold}.sottotitolo{font-size:13px;fill:#444}"
     ".pannello{fill:#fff;stroke:#bbb}.nome-pannello{font-size:15px;font-weight:bold}"
-    ".nota{font-size:11px;fill:#666}.piccolo{font-size:10px;fill:#444}"
+    ".nota{font-size:11px;fill:#666}.avvertenza{font-size:12px;font-weight:bold;fill:#b03a2e}.piccolo{font-size:10px;fill:#444}"
     ".banda-nome{font-size:12px;font-weight:bold}.corsia-nome{font-size:11px;fill:#333}"
     ".linea{fill:none;stroke:#1f4e9c;stroke-width:2.2;stroke-linejoin:round;stroke-linecap:round}"
     ".prolungamento{fill:none;stroke:#9a9a9a;stroke-width:2;stroke-dasharray:6 4}"
@@ -1248,7 +1274,8 @@ constexpr std::string_view Style =
 
 std::string utf8_or(const Text& cp1252, const std::string& fallback_utf8) {
     const Text t = trimmed(cp1252);
-    return t.empty() ? xml(fallback_utf8) : shown(t, 80);
+    if (!t.empty()) return shown(t, 80);
+    return fallback_utf8.empty() ? "senza nome" : xml(fallback_utf8);
 }
 
 }  // namespace
