@@ -574,6 +574,33 @@ TEST_F(PlotCommand, DrawsTheShippedScenario) {
     EXPECT_NE(svg.find("AGRIGENTO C.le  12:05"), std::string::npos);
 }
 
+TEST_F(PlotCommand, DrawsWhatAScenarioCompiledWithAnErrorHolds) {
+    // A curve without a class stops the reader among the gradients: no service, half a profile, a short plan.
+    ASSERT_EQ(tool({"descriptions", "--out", "src"}).status, 0);
+    const fs::path route = dir_ / "src" / "Canicattì_ZivuzodazI_linea.txt";
+    std::string text = slurp(route);
+    const std::string gradient = "pendenza,  20100,   -20\r\n";
+    ASSERT_NE(text.find(gradient), std::string::npos);
+    text.replace(text.find(gradient), gradient.size(), gradient + "curvax,  20200,  300\r\n");
+    spit(route, text);
+    ASSERT_EQ(tool({"compile", "--route", route.string(), "--service", "src/Canicattì_ZivuzodazI_823-.txt", "--out",
+                    "scenario"})
+                  .status,
+              2);
+
+    const Outcome r = tool({"plot", "--dir", "scenario", "--out", "p.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = slurp(dir_ / "p.svg");
+    const auto root = parse_svg(svg);
+    ASSERT_TRUE(root);
+    expect_inside(panel(*root, "planimetria"));
+    expect_inside(panel(*root, "profilo"));
+    EXPECT_NE(svg.find("la planimetria si ferma a"), std::string::npos);
+    EXPECT_NE(svg.find("nessun valore nel file dei segmenti"), std::string::npos);
+    EXPECT_EQ(panel(*root, "profilo").count_class("nome-stazione"), 0u);
+    EXPECT_EQ(panel(*root, "profilo").count_class("quota"), 1u);
+}
+
 TEST_F(PlotCommand, WithoutThePlanFileDrawsTheProfileAndSaysSo) {
     compile_shipped();
     fs::remove(dir_ / "scenario" / "Canicattì_ZivuzodazI_linea.dat");
