@@ -135,7 +135,7 @@ TEST_F(CompileCommand, JsonIsTheOnlyThingOnStandardOutput) {
         const Outcome r = compile(route_with("curvad,  100,  200\r\n"), service_with(""), {"--json"});
         EXPECT_EQ(r.status, 2);
         expect_one_json_object(r.out);
-        EXPECT_TRUE(contains(r.out, "\"error_code\":103,\"error_position\":null,\"errore\":null,")) << r.out;
+        EXPECT_TRUE(contains(r.out, "\"error_code\":103,\"error_position\":0,\"errore\":null,")) << r.out;
         EXPECT_TRUE(contains(r.out, "\"file\":\"linea.txt\",\"line\":4,\"column\":1,")) << r.out;
         EXPECT_TRUE(contains(r.out, "\"message\":\"errore 103: curva senza classe")) << r.out;
         EXPECT_TRUE(contains(r.err, "linea.txt:4:1: errore 103")) << r.err;
