@@ -206,9 +206,10 @@ int cmd_compile(const Args& args) {
     };
 
     try {
+        // Kept only to show source lines; a missing description is the reader's
+        // to report (101 for the route, 25 for the service), as in the builder.
         for (Input* input : {&route, &service})
-            if (const int err = st.files->read_all(input->path, input->bytes))
-                throw FileSystemError{FileAction::Read, input->path, err};
+            if (st.files->read_all(input->path, input->bytes) != 0) input->bytes.clear();
         // The descriptions are the author's: a binary file must never land on one of them.
         for (const auto& out : binary_paths(st, plan))
             for (const Input* input : {&route, &service}) {
