@@ -1,6 +1,7 @@
 #include "descriptions/reader.hpp"
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "compile/placement.hpp"
@@ -46,7 +47,7 @@ public:
         } catch (const ReadFailure&) {
             set_error(st_, 25);
             if (fields_) note_source(fields_->place());
-            consume(d_.route, route_consumed_);
+            consume(d_.route, route_consumed_);  // clean-up goes on whatever it meets
             consume(d_.service, service_consumed_);
         }
     }
@@ -97,43 +98,29 @@ private:
 
     // ---- errors -------------------------------------------------------------
     void note_source(FieldPlace place) { st_.ErrorSource = {source_name_, place.line, place.column}; }
-    void line_error(std::int32_t code) {
-        set_error(st_, code);
+    void line_error(std::int32_t code, std::optional<std::int32_t> position = std::nullopt) {
+        if (position) set_error(st_, code, *position);
+        else set_error(st_, code);
         note_source(line_place_);
     }
-    void line_error(std::int32_t code, std::int32_t position) {
-        set_error(st_, code, position);
-        note_source(line_place_);
-    }
-    void consume(DescriptionSource& source, bool& consumed) {
-        if (consumed) return;
+    // Hands a description back once; a failure to do so is a read failure.
+    bool consume(DescriptionSource& source, bool& consumed) {
+        if (consumed) return true;
         consumed = true;
-        if (!source.consume()) set_error(st_, 25);
+        return source.consume();
     }
     void consume_route() {
-        consume(d_.route, route_consumed_);
-        if (st_.ErrorCode == 25) throw ReadFailure{};
+        if (!consume(d_.route, route_consumed_)) throw ReadFailure{};
     }
     void consume_service() {
-        consume(d_.service, service_consumed_);
-        if (st_.ErrorCode == 25) throw ReadFailure{};
+        if (!consume(d_.service, service_consumed_)) throw ReadFailure{};
     }
-    Next reject_route(std::int32_t code) {
-        consume_route();
-        line_error(code);
-        return Next::Return;
-    }
-    Next reject_route(std::int32_t code, std::int32_t position) {
+    Next reject_route(std::int32_t code, std::optional<std::int32_t> position = std::nullopt) {
         consume_route();
         line_error(code, position);
         return Next::Return;
     }
-    Next reject_service(std::int32_t code) {
-        consume_service();
-        line_error(code);
-        return Next::Return;
-    }
-    Next reject_service(std::int32_t code, std::int32_t position) {
+    Next reject_service(std::int32_t code, std::optional<std::int32_t> position = std::nullopt) {
         consume_service();
         line_error(code, position);
         return Next::Return;

@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +12,7 @@
 #include "descriptions/description_content.hpp"
 #include "driver/document_writer.hpp"
 #include "driver/encoding.hpp"
+#include "tool_process.hpp"
 
 namespace sb {
 namespace {
@@ -190,50 +186,14 @@ TEST(DescriptionContent, SectionsAscendByPosition) {
 
 // ---- scenario_tool descriptions, run as a separate process ----
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing_tool::Outcome;
+using testing_tool::slurp;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class DescriptionsCommand : public ::testing::Test {
+class DescriptionsCommand : public testing_tool::ToolTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "sb_descriptions_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     Outcome run(std::vector<std::string> args) const {
-        args.insert(args.begin(), {SB_TOOL_PATH, "descriptions"});
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        Outcome result;
-        int wstatus = 0;
-        ::waitpid(pid, &wstatus, 0);
-        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        result.out = slurp(out);
-        result.err = slurp(err);
-        fs::remove(out);
-        fs::remove(err);
-        return result;
+        args.insert(args.begin(), "descriptions");
+        return tool(std::move(args));
     }
 
     static std::vector<std::string> names_in(const fs::path& dir) {
@@ -242,8 +202,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(DescriptionsCommand, WritesBothFilesUnderTheShippedNamesAndRewritesThemIdentically) {

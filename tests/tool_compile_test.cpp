@@ -135,7 +135,7 @@ TEST_F(CompileCommand, JsonIsTheOnlyThingOnStandardOutput) {
         const Outcome r = compile(route_with("curvad,  100,  200\r\n"), service_with(""), {"--json"});
         EXPECT_EQ(r.status, 2);
         expect_one_json_object(r.out);
-        EXPECT_TRUE(contains(r.out, "\"error_code\":103,\"error_position\":null,\"errore\":null,")) << r.out;
+        EXPECT_TRUE(contains(r.out, "\"error_code\":103,\"error_position\":0,\"errore\":null,")) << r.out;
         EXPECT_TRUE(contains(r.out, "\"file\":\"linea.txt\",\"line\":4,\"column\":1,")) << r.out;
         EXPECT_TRUE(contains(r.out, "\"message\":\"errore 103: curva senza classe")) << r.out;
         EXPECT_TRUE(contains(r.err, "linea.txt:4:1: errore 103")) << r.err;
@@ -187,8 +187,6 @@ TEST_F(CompileCommand, ExitStatuses) {
         const char* in_stderr;
     } usage[] = {
         {"no --route", {"compile", "--service", "s.txt", "--out", "out"}, "manca l'opzione --route"},
-        {"missing file", {"compile", "--route", "nessuno.txt", "--service", "nessuno.txt", "--out", "out"},
-         "Impossibile leggere \"nessuno.txt\""},
         {"stray operand", {"compile", "x"}, "argomento inatteso \"x\""},
     };
     fs::remove_all(dir_ / "out");
@@ -200,6 +198,10 @@ TEST_F(CompileCommand, ExitStatuses) {
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(fs::exists(dir_ / "out"));
     }
+    // A missing route is the reader's 101 and leaves no table to write.
+    const Outcome missing = tool({"compile", "--route", "nessuno.txt", "--service", "nessuno.txt", "--out", "out"});
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_TRUE(contains(missing.err, "errore 101")) << missing.err;
 }
 
 TEST_F(CompileCommand, OutputDirectoryThatIsAFileIsAFileSystemError) {

@@ -73,7 +73,7 @@ std::string errore_explanation(int number) {
 struct Report {
     int status = 0;
     std::int32_t error_code = 0;
-    std::optional<long long> error_position;
+    long long error_position = 0;  // ErrorPosition as the run left it, set or not
     std::optional<long long> errore;
     std::string message;
     std::optional<std::string> file;
@@ -128,8 +128,8 @@ void print_source_line(std::string_view bytes, int line, int column) {
 
 void report_content_error(const RunState& st, const Input& route, const Input& service, Report& r) {
     r.error_code = st.ErrorCode;
+    r.error_position = st.ErrorPosition;
     if (st.ErrorCode == 0) return;
-    if (st.ErrorHasPosition) r.error_position = st.ErrorPosition;
     std::string headline = "errore " + std::to_string(st.ErrorCode) + ": " + error_text(st.ErrorCode);
     if (st.ErrorHasPosition) headline += " (posizione " + std::to_string(st.ErrorPosition) + " m)";
 
@@ -206,9 +206,10 @@ int cmd_compile(const Args& args) {
     };
 
     try {
+        // Kept only to show source lines; a missing description is the reader's
+        // to report (101 for the route, 25 for the service), as in the builder.
         for (Input* input : {&route, &service})
-            if (const int err = st.files->read_all(input->path, input->bytes))
-                throw FileSystemError{FileAction::Read, input->path, err};
+            if (st.files->read_all(input->path, input->bytes) != 0) input->bytes.clear();
         // The descriptions are the author's: a binary file must never land on one of them.
         for (const auto& out : binary_paths(st, plan))
             for (const Input* input : {&route, &service}) {
