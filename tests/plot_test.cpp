@@ -443,6 +443,11 @@ TEST(PlotSvg, OddTablesStillGiveAWellFormedDrawing) {
         {"plan far from the origin", [](PlotInput& in) {
              for (auto& v : in.plan->x) v += 1e15;
          }},
+        {"plan spanning the whole range of a double",
+         [](PlotInput& in) {
+             for (std::size_t m = 0; m < in.plan->metres(); ++m) in.plan->x[m] = m % 2 ? 1e308 : -1e308;
+         }},
+        {"plan without metres", [](PlotInput& in) { in.plan = tool::DecodedPlan{}; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

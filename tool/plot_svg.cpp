@@ -144,7 +144,8 @@ std::string metres_text(double m) { return whole(m) + " m"; }
 
 // 1, 2 or 5 times a power of ten, at least `raw`.
 double nice_at_least(double raw) {
-    if (!(raw > 0) || !std::isfinite(raw)) return 1;
+    if (!(raw > 0)) return 1;
+    if (!std::isfinite(raw)) return raw;  // nothing fits: a step no loop ever takes twice
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     for (const double f : {1.0, 2.0, 5.0, 10.0})
         if (f * magnitude >= raw * (1 - 1e-9)) return f * magnitude;
@@ -400,16 +401,10 @@ public:
                 first = m;
                 break;
             }
-        if (first == metres) {
-            const double h = 80;
-            open_panel(out, "planimetria", top, h);
-            text_at(out, 12, 22, "nome-pannello", "Planimetria");
-            text_at(out, 12, 52, "nota", "La planimetria non contiene alcun punto: nulla da disegnare.");
-            out += "</svg>\n";
-            return h;
-        }
+        if (first == metres) return message(out, top, "La planimetria non contiene alcun punto: nulla da disegnare.");
         route_end_ = static_cast<std::size_t>(std::clamp(facts_.route_length, 0.0, static_cast<double>(metres - 1)));
-        place(first);
+        if (!place(first))
+            return message(out, top, "La planimetria ha coordinate troppo grandi per essere disegnate.");
 
         open_panel(out, "planimetria", top, height_);
         lines(out);
@@ -451,10 +446,19 @@ private:
 
     static std::string decimal_km(double km) { return whole(km) + " km"; }
 
+    static double message(std::string& out, double top, const char* text) {
+        const double h = 80;
+        open_panel(out, "planimetria", top, h);
+        text_at(out, 12, 22, "nome-pannello", "Planimetria");
+        text_at(out, 12, 52, "nota", xml(text));
+        out += "</svg>\n";
+        return h;
+    }
+
     // Rotation so that the chord from the start to the route end runs left to
     // right (the frame of the plan is only relative to the first heading), then
-    // one scale for both axes.
-    void place(std::size_t first) {
+    // one scale for both axes. False when the extent overflows a double.
+    bool place(std::size_t first) {
         std::size_t end = first;
         for (std::size_t m = route_end_;; --m) {
             if (plan_.has_point(m)) {
@@ -475,6 +479,7 @@ private:
         for (std::size_t m = 0; m < plan_.metres(); ++m) {
             if (!plan_.has_point(m)) continue;
             const auto [u, v] = rotated(m);
+            if (!std::isfinite(u) || !std::isfinite(v)) return false;
             if (!any) {
                 umin = umax = u;
                 vmin = vmax = v;
@@ -486,11 +491,14 @@ private:
             vmax = std::max(vmax, v);
         }
         const double du = std::max(umax - umin, 1.0), dv = std::max(vmax - vmin, 1.0);
+        if (!std::isfinite(du) || !std::isfinite(dv) || !std::isfinite(umin + umax) || !std::isfinite(vmin + vmax))
+            return false;
         scale_ = std::min((PanelWidth - 2 * PadX) / du, MaxPlanDrawingHeight / dv);
         const double drawing = std::max(dv * scale_, 60.0);
         height_ = Head + PadY + drawing + PadY + Foot;
         ox_ = PanelWidth / 2 - (umin + umax) / 2 * scale_;
         oy_ = Head + PadY + drawing / 2 + (vmin + vmax) / 2 * scale_;
+        return true;
     }
 
     PlotPoint rotated(std::size_t m) const {
