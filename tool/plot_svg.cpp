@@ -915,7 +915,7 @@ private:
         const double y = lanes_bottom_;
         for (double m = 0; m <= facts_.profile_end + 1e-6; m += step_m) {
             const double px = x(m);
-            grid += "M" + num(px) + ' ' + num(content_top()) + "V" + num(y + 5);
+            grid.append("M").append(num(px)).append(" ").append(num(content_top())).append("V").append(num(y + 5));
             const std::string label = step_m >= 1000 ? whole(m / 1000) : decimal_it(m / 1000, step_m >= 100 ? 1 : 2);
             text_at(out, px, y + 18, "piccolo", "km " + label, "middle");
         }
