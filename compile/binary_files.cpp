@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,16 +18,22 @@ namespace {
 static_assert(std::numeric_limits<double>::is_iec559, "the plan file stores IEEE 754 doubles");
 
 // Little-endian stores whatever the host's byte order; on a little-endian
-// host the compiler merges each into one move.
-inline char* le(char* p, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return p + n;
+// host each is one move.
+template <typename Unsigned>
+inline char* le(char* p, Unsigned v) {
+    static_assert(std::is_unsigned_v<Unsigned>);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (std::size_t i = 0; i < sizeof v; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+    return p + sizeof v;
 }
-inline char* u8(char* p, std::uint8_t v) { return le(p, v, 1); }
-inline char* u16(char* p, std::uint16_t v) { return le(p, v, 2); }
-inline char* i16(char* p, std::int16_t v) { return le(p, static_cast<std::uint16_t>(v), 2); }
-inline char* i32(char* p, std::int32_t v) { return le(p, static_cast<std::uint32_t>(v), 4); }
-inline char* f64(char* p, double v) { return le(p, std::bit_cast<std::uint64_t>(v), 8); }
+inline char* u8(char* p, std::uint8_t v) { return le(p, v); }
+inline char* u16(char* p, std::uint16_t v) { return le(p, v); }
+inline char* i16(char* p, std::int16_t v) { return le(p, static_cast<std::uint16_t>(v)); }
+inline char* i32(char* p, std::int32_t v) { return le(p, static_cast<std::uint32_t>(v)); }
+inline char* f64(char* p, double v) { return le(p, std::bit_cast<std::uint64_t>(v)); }
 
 // Fills records in a small buffer that stays in the cache and moves it to the
 // output a block at a time: the plan of the longest route is tens of
@@ -40,6 +47,8 @@ public:
         return block_ + used_;
     }
     void done(const char* end) { used_ = static_cast<std::size_t>(end - block_); }
+    // Bytes left in the block after room(); at least RecordRoom.
+    std::size_t space() const { return sizeof block_ - used_; }
     void bytes(std::string_view s) {
         flush();
         out_ += s;
@@ -84,11 +93,16 @@ void pack_coordinate(Packer& out, const PlanRuns& runs, const std::vector<double
         p = u16(p, Int16Tag);
         out.done(i16(p, static_cast<std::int16_t>(values[static_cast<std::size_t>(m)])));
     }
-    const double* v = values.data();
-    for (long long m = runs.int16_end; m < runs.double_end; ++m) {
+    // Nearly the whole file: a block's worth of elements at a time, without a
+    // test for room between them.
+    const double* v = values.data() + runs.int16_end;
+    for (auto left = static_cast<std::size_t>(runs.double_end - runs.int16_end); left > 0;) {
         char* p = out.room();
-        p = u16(p, DoubleTag);
-        out.done(f64(p, v[m]));
+        const std::size_t n = std::min(left, out.space() / 10);
+        for (std::size_t i = 0; i < n; ++i) p = f64(u16(p, DoubleTag), v[i]);
+        out.done(p);
+        v += n;
+        left -= n;
     }
     for (long long m = runs.double_end; m <= runs.last; ++m) out.done(u16(out.room(), EmptyTag));
 }
