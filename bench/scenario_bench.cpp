@@ -315,30 +315,40 @@ std::optional<Peak> measure_peak(const std::string& name) {
 
 // ---- the summary ------------------------------------------------------------------
 
-// Keeps the console report and collects each benchmark's median wall time.
+// Keeps the console report and collects each benchmark's median wall and
+// processor time (this thread's, system time included; not time spent waiting).
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+    struct Times {
+        double wall_ms, cpu_ms;
+    };
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             const std::string& name = r.run_name.function_name;
-            const double ms = r.GetAdjustedRealTime() * to_ms(r.time_unit);
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians_[name] = ms;
-            if (r.run_type == Run::RT_Iteration) times_[name].push_back(ms);
+            const double unit = to_ms(r.time_unit);
+            const Times t{r.GetAdjustedRealTime() * unit, r.GetAdjustedCPUTime() * unit};
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians_[name] = t;
+            if (r.run_type == Run::RT_Iteration) times_[name].push_back(t);
         }
     }
-    std::optional<double> median_ms(const std::string& name) const {
+    std::optional<Times> median(const std::string& name) const {
         if (const auto m = medians_.find(name); m != medians_.end()) return m->second;
         const auto t = times_.find(name);
         if (t == times_.end() || t->second.empty()) return std::nullopt;
-        std::vector<double> v = t->second;
+        std::vector<double> wall, cpu;
+        for (const Times& x : t->second) wall.push_back(x.wall_ms), cpu.push_back(x.cpu_ms);
+        return Times{middle(wall), middle(cpu)};
+    }
+
+private:
+    static double middle(std::vector<double> v) {
         std::sort(v.begin(), v.end());
         const std::size_t n = v.size();
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
-
-private:
     static double to_ms(benchmark::TimeUnit u) {
         switch (u) {
             case benchmark::kNanosecond: return 1e-6;
@@ -348,8 +358,8 @@ private:
         }
         return 1;
     }
-    std::map<std::string, double> medians_;
-    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, Times> medians_;
+    std::map<std::string, std::vector<Times>> times_;
 };
 
 std::string fixed(double v, int decimals) {
@@ -362,53 +372,72 @@ std::string verdict(bool holds) { return holds ? "holds" : "MISSED"; }
 
 void print_summary(const std::vector<Case>& cases, const SummaryReporter& rep,
                    const std::map<std::string, std::optional<Peak>>& peaks) {
-    std::printf("\nMedians of this run (wall time). Floor: the same bytes to the same files in the same\n"
-                "directory, one write each, through the same temporary-file + fsync + rename path.\n\n");
-    std::printf("| %-36s | %5s | %10s | %10s | %10s | %6s | %9s |\n", "Case", "files", "bytes", "median ms",
-                "floor ms", "ratio", "peak MiB");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(7, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(8, '-').c_str(), std::string(11, '-').c_str());
-    std::map<std::string, double> ratio, median;
+    std::printf("\nMedians of this run. Floor: the same bytes to the same files in the same directory,\n"
+                "one write each, through the same temporary file + fsync + rename path.\n"
+                "Wall: elapsed time. CPU: this thread's processor time, without time waiting for the disk.\n\n");
+    std::printf("| %-35s | %5s | %8s | %9s | %9s | %10s | %8s | %9s | %6s | %8s |\n", "Case", "files", "bytes",
+                "wall ms", "floor ms", "wall ratio", "CPU ms", "floor CPU", "growth", "peak MiB");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(37, '-').c_str(), std::string(7, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(10, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(10, '-').c_str());
+    std::map<std::string, SummaryReporter::Times> med, floor;
     for (const Case& c : cases) {
-        const auto m = rep.median_ms(c.name), f = rep.median_ms(floor_name(c));
+        const auto m = rep.median(c.name), f = rep.median(floor_name(c));
         if (!m || !f) continue;
-        median[c.name] = *m;
-        ratio[c.name] = *m / *f;
+        med[c.name] = *m;
+        floor[c.name] = *f;
+    }
+    const std::string largest = generated_name(LargestRoute), smallest = generated_name(GeneratedLengths[0]);
+    for (const Case& c : cases) {
+        if (!med.count(c.name)) continue;
+        const auto& m = med[c.name];
+        const auto& f = floor[c.name];
         const auto p = peaks.find(c.name);
         const std::string peak =
             p != peaks.end() && p->second ? fixed(static_cast<double>(p->second->peak_kb) / 1024, 1) : "n/a";
-        std::printf("| %-36s | %5zu | %10zu | %10s | %10s | %5sx | %9s |\n", c.title.c_str(), c.files, c.bytes,
-                    fixed(*m, 2).c_str(), fixed(*f, 2).c_str(), fixed(*m / *f, 2).c_str(), peak.c_str());
+        // Growth: wall time against the 100 km compile's.
+        const bool generated = c.name.rfind("compile/generated_", 0) == 0;
+        const std::string growth =
+            generated && med.count(smallest) ? fixed(m.wall_ms / med[smallest].wall_ms, 2) + "x" : "";
+        std::printf("| %-35s | %5zu | %8zu | %9s | %9s | %9sx | %8s | %9s | %6s | %8s |\n", c.title.c_str(), c.files,
+                    c.bytes, fixed(m.wall_ms, 2).c_str(), fixed(f.wall_ms, 2).c_str(),
+                    fixed(m.wall_ms / f.wall_ms, 2).c_str(), fixed(m.cpu_ms, 2).c_str(), fixed(f.cpu_ms, 2).c_str(),
+                    growth.c_str(), peak.c_str());
     }
-    std::printf("\nPeak resident memory: ru_maxrss of a fresh process that runs the case once (it includes\n"
-                "the program itself and the case's input; before the run the same process stood at");
+    std::printf("\nPeak resident memory: ru_maxrss of a fresh process that runs the case once; it includes\n"
+                "the program itself and the case's input. Before the run each such process stood at");
     for (const auto& [name, p] : peaks)
-        if (p) std::printf(" %s %s,", name.c_str(), fixed(static_cast<double>(p->before_kb) / 1024, 1).c_str());
-    std::printf(" MiB).\nThis benchmark process itself peaked at %s MiB.\n\n",
+        if (p) std::printf(" %s MiB (%s)", fixed(static_cast<double>(p->before_kb) / 1024, 1).c_str(), name.c_str());
+    std::printf(".\nThis benchmark process, holding every case and floor, peaked at %s MiB.\n\n",
                 fixed(static_cast<double>(max_rss_kb()) / 1024, 1).c_str());
 
     std::printf("Targets:\n");
-    const auto has = [&](const std::string& n) { return ratio.count(n) != 0; };
-    if (has("builder_run/shipped"))
-        std::printf("  whole builder run, shipped, within 2x its floor: %sx  %s\n",
-                    fixed(ratio["builder_run/shipped"], 2).c_str(), verdict(ratio["builder_run/shipped"] <= 2).c_str());
-    const std::string largest = generated_name(LargestRoute), smallest = generated_name(GeneratedLengths[0]);
-    if (has(largest))
-        std::printf("  largest compile (1000 km) within 2x its floor: %sx  %s\n", fixed(ratio[largest], 2).c_str(),
-                    verdict(ratio[largest] <= 2).c_str());
-    if (has(largest) && has(smallest)) {
-        const double growth = median[largest] / median[smallest];
-        std::printf("  1000 km compile within 12x the 100 km one (10x the route): %sx  %s\n", fixed(growth, 2).c_str(),
-                    verdict(growth <= 12).c_str());
+    if (med.count("builder_run/shipped")) {
+        const double r = med["builder_run/shipped"].wall_ms / floor["builder_run/shipped"].wall_ms;
+        std::printf("  whole builder run, shipped, within 2x its floor:        %5sx  %s\n", fixed(r, 2).c_str(),
+                    verdict(r <= 2).c_str());
+    }
+    if (med.count(largest)) {
+        const double r = med[largest].wall_ms / floor[largest].wall_ms;
+        std::printf("  largest compile (1000 km) within 2x its floor:          %5sx  %s\n", fixed(r, 2).c_str(),
+                    verdict(r <= 2).c_str());
+    }
+    if (med.count(largest) && med.count(smallest)) {
+        const double wall = med[largest].wall_ms / med[smallest].wall_ms;
+        const double cpu = med[largest].cpu_ms / med[smallest].cpu_ms;
+        std::printf("  1000 km compile within 12x the 100 km one (wall time):  %5sx  %s\n", fixed(wall, 2).c_str(),
+                    verdict(wall <= 12).c_str());
+        std::printf("  the same in processor time alone:                       %5sx  %s\n", fixed(cpu, 2).c_str(),
+                    verdict(cpu <= 12).c_str());
     }
     if (const auto p = peaks.find(largest); p != peaks.end()) {
         if (p->second) {
             const double mib = static_cast<double>(p->second->peak_kb) / 1024;
-            std::printf("  peak resident memory of the largest compile under 64 MiB: %s MiB  %s\n",
-                        fixed(mib, 1).c_str(), verdict(mib < 64).c_str());
+            std::printf("  peak resident memory of the largest compile < 64 MiB: %6s MiB  %s\n", fixed(mib, 1).c_str(),
+                        verdict(mib < 64).c_str());
         } else {
-            std::printf("  peak resident memory of the largest compile: not measured (child failed)\n");
+            std::printf("  peak resident memory of the largest compile: not measured (the child failed)\n");
         }
     }
 }
