@@ -453,7 +453,7 @@ int bench_main(int argc, char** argv) {
 
     // Fresh children first, while this process is still small.
     std::map<std::string, std::optional<Peak>> peaks;
-    const bool list_only = has_flag(argc, argv, "--benchmark_list_tests");
+    const bool list_only = has_flag(argc, argv, "--benchmark_list_tests") || has_flag(argc, argv, "--help");
     if (!list_only)
         for (const Case& c : make_cases()) peaks[c.name] = measure_peak(c.name);
 
