@@ -3,6 +3,11 @@
 // one write, fsync, close, rename). What a case costs above its floor is the
 // builder's own work: text, parsing, placement, packing, and the read-back
 // and deletion of the two descriptions in the whole run.
+//
+// Every iteration runs the case and its floor back to back, in alternating
+// order, so that each ratio compares two runs that met the same disk: on a
+// shared machine the time fsync takes swings tenfold from one second to the
+// next, and medians of separate runs would compare different weather.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -11,9 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -125,6 +132,11 @@ struct Case {
     std::vector<FileGroup> floor;
     std::size_t files = 0, bytes = 0;
     std::unique_ptr<TempDir> dir;
+    // Every timed pair of the run.
+    struct Sample {
+        double wall_ms, cpu_ms;
+    };
+    std::vector<Sample> runs, floors;
 };
 
 void builder_run(const fs::path& dir) {
@@ -202,51 +214,89 @@ constexpr std::int32_t GeneratedLengths[] = {100000, 300000, LargestRoute};
 
 std::string generated_name(std::int32_t length) { return "compile/generated_" + std::to_string(length / 1000) + "km"; }
 
+Case make_case(std::string name, std::string title, std::function<void()> load,
+               std::function<void(const fs::path&)> run) {
+    Case c;
+    c.name = std::move(name);
+    c.title = std::move(title);
+    c.load = std::move(load);
+    c.run = std::move(run);
+    return c;
+}
+
 // Every case, without its floor (prepare() fills it).
 std::vector<Case> make_cases() {
     const auto nothing = [] {};
     std::vector<Case> cases;
-    cases.push_back({"builder_run/shipped", "Whole builder run, shipped scenario", nothing, builder_run, {}, 0, 0, {}});
+    cases.push_back(make_case("builder_run/shipped", "Whole builder run, shipped scenario", nothing, builder_run));
     auto shipped = shipped_texts();
-    cases.push_back({"compile/shipped", "Compile step, shipped descriptions", nothing,
-                     [shipped](const fs::path& d) { compile_run(d, shipped->route, shipped->service); }, {}, 0, 0,
-                     {}});
+    cases.push_back(make_case("compile/shipped", "Compile step, shipped descriptions", nothing,
+                              [shipped](const fs::path& d) { compile_run(d, shipped->route, shipped->service); }));
     for (const std::int32_t length : GeneratedLengths) {
         // Made on load: a peak-memory child wants only the one it measures.
         auto texts = std::make_shared<std::shared_ptr<const Texts>>();
-        cases.push_back({generated_name(length), "Compile step, generated " + std::to_string(length / 1000) + " km",
-                         [texts, length] { *texts = generated_texts(length); },
-                         [texts](const fs::path& d) { compile_run(d, (*texts)->route, (*texts)->service); }, {}, 0, 0,
-                         {}});
+        cases.push_back(make_case(
+            generated_name(length), "Compile step, generated " + std::to_string(length / 1000) + " km",
+            [texts, length] { *texts = generated_texts(length); },
+            [texts](const fs::path& d) { compile_run(d, (*texts)->route, (*texts)->service); }));
     }
     return cases;
 }
 
-// ---- benchmark bodies -------------------------------------------------------------
+// ---- benchmark body --------------------------------------------------------------
 
-void bench_case(benchmark::State& state, Case& c) {
+double thread_cpu_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+template <typename F>
+Case::Sample timed(F&& f) {
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = thread_cpu_ms();
+    f();
+    const double cpu = thread_cpu_ms() - cpu0;
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count(), cpu};
+}
+
+void write_floor(const Case& c) {
+    for (const FileGroup& g : c.floor) replace_file_set(posix_files(), g);
+}
+
+// The reported time is the case's; the floor's goes into the counters.
+void bench_pair(benchmark::State& state, Case& c) {
     QuietStandardError quiet;
+    double case_ms = 0, floor_ms = 0;
+    bool floor_first = (c.runs.size() % 2) != 0;
     try {
-        for (auto _ : state) c.run(c.dir->path());
+        for (auto _ : state) {
+            Case::Sample run{}, floor{};
+            if (floor_first) {
+                floor = timed([&] { write_floor(c); });
+                run = timed([&] { c.run(c.dir->path()); });
+            } else {
+                run = timed([&] { c.run(c.dir->path()); });
+                floor = timed([&] { write_floor(c); });
+            }
+            floor_first = !floor_first;
+            state.SetIterationTime(run.wall_ms / 1e3);
+            c.runs.push_back(run);
+            c.floors.push_back(floor);
+            case_ms += run.wall_ms;
+            floor_ms += floor.wall_ms;
+        }
     } catch (const RunFailed& e) {
         state.SkipWithError(e.what());
         return;
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(c.bytes));
-}
-
-void bench_floor(benchmark::State& state, Case& c) {
-    try {
-        for (auto _ : state)
-            for (const FileGroup& g : c.floor) replace_file_set(posix_files(), g);
     } catch (const FileSystemError& e) {
         state.SkipWithError(e.message().c_str());
         return;
     }
+    state.counters["floor_ms"] = benchmark::Counter(floor_ms, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = floor_ms > 0 ? case_ms / floor_ms : 0;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(c.bytes));
 }
-
-std::string floor_name(const Case& c) { return "floor/" + c.name; }
 
 // ---- peak resident memory, each case in a fresh process ---------------------------
 
@@ -315,52 +365,12 @@ std::optional<Peak> measure_peak(const std::string& name) {
 
 // ---- the summary ------------------------------------------------------------------
 
-// Keeps the console report and collects each benchmark's median wall and
-// processor time (this thread's, system time included; not time spent waiting).
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    SummaryReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-    struct Times {
-        double wall_ms, cpu_ms;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const std::string& name = r.run_name.function_name;
-            const double unit = to_ms(r.time_unit);
-            const Times t{r.GetAdjustedRealTime() * unit, r.GetAdjustedCPUTime() * unit};
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians_[name] = t;
-            if (r.run_type == Run::RT_Iteration) times_[name].push_back(t);
-        }
-    }
-    std::optional<Times> median(const std::string& name) const {
-        if (const auto m = medians_.find(name); m != medians_.end()) return m->second;
-        const auto t = times_.find(name);
-        if (t == times_.end() || t->second.empty()) return std::nullopt;
-        std::vector<double> wall, cpu;
-        for (const Times& x : t->second) wall.push_back(x.wall_ms), cpu.push_back(x.cpu_ms);
-        return Times{middle(wall), middle(cpu)};
-    }
-
-private:
-    static double middle(std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        const std::size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    static double to_ms(benchmark::TimeUnit u) {
-        switch (u) {
-            case benchmark::kNanosecond: return 1e-6;
-            case benchmark::kMicrosecond: return 1e-3;
-            case benchmark::kMillisecond: return 1;
-            case benchmark::kSecond: return 1e3;
-        }
-        return 1;
-    }
-    std::map<std::string, Times> medians_;
-    std::map<std::string, std::vector<Times>> times_;
-};
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 std::string fixed(double v, int decimals) {
     char buf[64];
@@ -370,39 +380,51 @@ std::string fixed(double v, int decimals) {
 
 std::string verdict(bool holds) { return holds ? "holds" : "MISSED"; }
 
-void print_summary(const std::vector<Case>& cases, const SummaryReporter& rep,
-                   const std::map<std::string, std::optional<Peak>>& peaks) {
-    std::printf("\nMedians of this run. Floor: the same bytes to the same files in the same directory,\n"
-                "one write each, through the same temporary file + fsync + rename path.\n"
-                "Wall: elapsed time. CPU: this thread's processor time, without time waiting for the disk.\n\n");
-    std::printf("| %-35s | %5s | %8s | %9s | %9s | %10s | %8s | %9s | %6s | %8s |\n", "Case", "files", "bytes",
-                "wall ms", "floor ms", "wall ratio", "CPU ms", "floor CPU", "growth", "peak MiB");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(37, '-').c_str(), std::string(7, '-').c_str(),
-                std::string(10, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(10, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(8, '-').c_str(), std::string(10, '-').c_str());
-    std::map<std::string, SummaryReporter::Times> med, floor;
-    for (const Case& c : cases) {
-        const auto m = rep.median(c.name), f = rep.median(floor_name(c));
-        if (!m || !f) continue;
-        med[c.name] = *m;
-        floor[c.name] = *f;
+struct Summary {
+    double wall_ms, floor_ms, ratio, cpu_ms, floor_cpu_ms;
+    std::size_t pairs;
+};
+
+Summary summarise(const Case& c) {
+    std::vector<double> wall, floor, ratio, cpu, floor_cpu;
+    for (std::size_t i = 0; i < c.runs.size(); ++i) {
+        wall.push_back(c.runs[i].wall_ms);
+        floor.push_back(c.floors[i].wall_ms);
+        ratio.push_back(c.runs[i].wall_ms / c.floors[i].wall_ms);
+        cpu.push_back(c.runs[i].cpu_ms);
+        floor_cpu.push_back(c.floors[i].cpu_ms);
     }
+    return {median(wall), median(floor), median(ratio), median(cpu), median(floor_cpu), c.runs.size()};
+}
+
+void print_summary(const std::vector<Case>& cases, const std::map<std::string, std::optional<Peak>>& peaks) {
+    std::printf("\nMedians over every timed pair of this run. Floor: the same bytes to the same files in the\n"
+                "same directory, one write each, through the same temporary file + fsync + rename path,\n"
+                "run back to back with the case. Ratio: median of case / floor over the pairs.\n"
+                "CPU: this thread's processor time, without the time spent waiting for the disk.\n"
+                "Growth: against the 100 km compile.\n\n");
+    std::printf("| %-35s | %5s | %8s | %5s | %8s | %8s | %6s | %7s | %9s | %11s | %8s |\n", "Case", "files",
+                "bytes", "pairs", "wall ms", "floor ms", "ratio", "CPU ms", "floor CPU", "growth wall", "peak MiB");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(37, '-').c_str(), std::string(7, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(7, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(8, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(13, '-').c_str(), std::string(10, '-').c_str());
+    std::map<std::string, Summary> sum;
+    for (const Case& c : cases)
+        if (!c.runs.empty()) sum[c.name] = summarise(c);
     const std::string largest = generated_name(LargestRoute), smallest = generated_name(GeneratedLengths[0]);
     for (const Case& c : cases) {
-        if (!med.count(c.name)) continue;
-        const auto& m = med[c.name];
-        const auto& f = floor[c.name];
+        if (!sum.count(c.name)) continue;
+        const Summary& m = sum[c.name];
         const auto p = peaks.find(c.name);
         const std::string peak =
             p != peaks.end() && p->second ? fixed(static_cast<double>(p->second->peak_kb) / 1024, 1) : "n/a";
-        // Growth: wall time against the 100 km compile's.
         const bool generated = c.name.rfind("compile/generated_", 0) == 0;
         const std::string growth =
-            generated && med.count(smallest) ? fixed(m.wall_ms / med[smallest].wall_ms, 2) + "x" : "";
-        std::printf("| %-35s | %5zu | %8zu | %9s | %9s | %9sx | %8s | %9s | %6s | %8s |\n", c.title.c_str(), c.files,
-                    c.bytes, fixed(m.wall_ms, 2).c_str(), fixed(f.wall_ms, 2).c_str(),
-                    fixed(m.wall_ms / f.wall_ms, 2).c_str(), fixed(m.cpu_ms, 2).c_str(), fixed(f.cpu_ms, 2).c_str(),
+            generated && sum.count(smallest) ? fixed(m.wall_ms / sum[smallest].wall_ms, 2) + "x" : "";
+        std::printf("| %-35s | %5zu | %8zu | %5zu | %8s | %8s | %5sx | %7s | %9s | %11s | %8s |\n", c.title.c_str(),
+                    c.files, c.bytes, m.pairs, fixed(m.wall_ms, 2).c_str(), fixed(m.floor_ms, 2).c_str(),
+                    fixed(m.ratio, 2).c_str(), fixed(m.cpu_ms, 2).c_str(), fixed(m.floor_cpu_ms, 2).c_str(),
                     growth.c_str(), peak.c_str());
     }
     std::printf("\nPeak resident memory: ru_maxrss of a fresh process that runs the case once; it includes\n"
@@ -413,19 +435,19 @@ void print_summary(const std::vector<Case>& cases, const SummaryReporter& rep,
                 fixed(static_cast<double>(max_rss_kb()) / 1024, 1).c_str());
 
     std::printf("Targets:\n");
-    if (med.count("builder_run/shipped")) {
-        const double r = med["builder_run/shipped"].wall_ms / floor["builder_run/shipped"].wall_ms;
+    if (sum.count("builder_run/shipped")) {
+        const double r = sum["builder_run/shipped"].ratio;
         std::printf("  whole builder run, shipped, within 2x its floor:        %5sx  %s\n", fixed(r, 2).c_str(),
                     verdict(r <= 2).c_str());
     }
-    if (med.count(largest)) {
-        const double r = med[largest].wall_ms / floor[largest].wall_ms;
+    if (sum.count(largest)) {
+        const double r = sum[largest].ratio;
         std::printf("  largest compile (1000 km) within 2x its floor:          %5sx  %s\n", fixed(r, 2).c_str(),
                     verdict(r <= 2).c_str());
     }
-    if (med.count(largest) && med.count(smallest)) {
-        const double wall = med[largest].wall_ms / med[smallest].wall_ms;
-        const double cpu = med[largest].cpu_ms / med[smallest].cpu_ms;
+    if (sum.count(largest) && sum.count(smallest)) {
+        const double wall = sum[largest].wall_ms / sum[smallest].wall_ms;
+        const double cpu = sum[largest].cpu_ms / sum[smallest].cpu_ms;
         std::printf("  1000 km compile within 12x the 100 km one (wall time):  %5sx  %s\n", fixed(wall, 2).c_str(),
                     verdict(wall <= 12).c_str());
         std::printf("  the same in processor time alone:                       %5sx  %s\n", fixed(cpu, 2).c_str(),
@@ -476,17 +498,15 @@ int bench_main(int argc, char** argv) {
     std::vector<Case> cases = make_cases();
     for (Case& c : cases) {
         prepare(c, c.name == "builder_run/shipped" ? builder_floor : compile_floor);
-        benchmark::RegisterBenchmark(c.name.c_str(), [&c](benchmark::State& s) { bench_case(s, c); })
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(floor_name(c).c_str(), [&c](benchmark::State& s) { bench_floor(s, c); })
-            ->UseRealTime()
+        benchmark::RegisterBenchmark(c.name.c_str(), [&c](benchmark::State& s) { bench_pair(s, c); })
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
 
-    SummaryReporter reporter;
+    benchmark::ConsoleReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                                : benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (!list_only) print_summary(cases, reporter, peaks);
+    if (!list_only) print_summary(cases, peaks);
     benchmark::Shutdown();
     return 0;
 }
