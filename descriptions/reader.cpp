@@ -8,6 +8,7 @@
 #include "descriptions/field_reader.hpp"
 #include "descriptions/keywords.hpp"
 #include "descriptions/track_plan.hpp"
+#include "driver/encoding.hpp"
 
 namespace sb {
 namespace {
@@ -31,6 +32,48 @@ std::uint8_t to_byte(long long v) {
     if (v < 0 || v > 255) throw ReadFailure{};
     return static_cast<std::uint8_t>(v);
 }
+
+// Every word of the keyword tables is plain lower-case ASCII, so a keyword
+// field lowered once can be searched plainly for each of them: the same
+// answer as comparing both sides case-blind at every position, without the
+// per-character calls that made keyword tests the reader's largest cost on
+// long routes.
+constexpr bool plain_lower(std::string_view word) {
+    for (const char c : word)
+        if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+constexpr bool plain_lower(const Keyword& k) { return plain_lower(k.words[0]) && plain_lower(k.words[1]); }
+template <typename Table>
+constexpr bool plain_lower(const Table& table) {
+    for (const auto& row : table)
+        if (!plain_lower(row.keyword)) return false;
+    return true;
+}
+static_assert(plain_lower(general_keywords) && plain_lower(service_keywords));
+static_assert(plain_lower(gradient_keyword) && plain_lower(curve_keyword) && plain_lower(mountain_keyword) &&
+              plain_lower(speed_board_keyword) && plain_lower(signboard_keyword));
+
+// A keyword field, kept as read and in lower case.
+class KeywordField {
+public:
+    void set(const Text& field) {
+        text_ = field;
+        lowered_ = field;
+        for (char& c : lowered_) c = lower_cp1252(c);
+    }
+    const Text& text() const { return text_; }
+    bool matches(const Keyword& k) const {
+        const std::string& where = k.letter_case == Case::Exact ? text_ : lowered_;
+        for (const std::string_view w : k.words)
+            if (where.find(w) == std::string::npos) return false;  // an empty word is found at 0
+        return true;
+    }
+
+private:
+    Text text_;
+    std::string lowered_;
+};
 
 // How a stage ended: on to the next stage, or out of the reader.
 enum class Next { Continue, Return };
@@ -157,6 +200,7 @@ private:
     FieldReader* fields_ = nullptr;
     std::string source_name_;
     FieldPlace line_place_;
+    KeywordField field_;  // the keyword field of the line in hand
     bool route_consumed_ = false, service_consumed_ = false;
 
     long long gradient_cursor_ = 0, speed_cursor_ = 0, adhesion_cursor_ = 0;
@@ -200,9 +244,10 @@ Next Reader::general_section() {
 }
 
 Next Reader::general_line() {
-    const Text field = st_.LineBuffer;
+    field_.set(st_.LineBuffer);
+    const Text& field = field_.text();
     for (const auto& g : general_keywords) {
-        if (!matches(field, g.keyword)) continue;
+        if (!field_.matches(g.keyword)) continue;
         switch (g.line) {
             case GeneralLine::Length: {
                 const std::int32_t length = lng();
@@ -257,15 +302,16 @@ Next Reader::route_features() {
 }
 
 Next Reader::route_feature_line(bool& stop) {
-    const Text field = st_.LineBuffer;
-    if (matches(field, gradient_keyword)) {
+    field_.set(st_.LineBuffer);
+    const Text& field = field_.text();
+    if (field_.matches(gradient_keyword)) {
         const std::int32_t p = lng();
         const std::int32_t g = lng();
         if ((stop = beyond_table(p))) return Next::Continue;
         fill_gradient_to(nearest_div(p, 50));
         previous_gradient_ = g;
     }
-    if (st_.WritePlan != 0 && matches(field, curve_keyword)) {
+    if (st_.WritePlan != 0 && field_.matches(curve_keyword)) {
         const std::int32_t s = lng();
         const std::int32_t l = lng();
         if ((stop = beyond_table(s))) return Next::Continue;
@@ -277,7 +323,7 @@ Next Reader::route_feature_line(bool& stop) {
             case CurveResult::BeyondPlan: throw ReadFailure{};
         }
     }
-    if (matches(field, mountain_keyword)) {
+    if (field_.matches(mountain_keyword)) {
         const std::int32_t inizio = lng();
         const std::int32_t fine = lng();
         std::int32_t tipo = lng();
@@ -285,7 +331,7 @@ Next Reader::route_feature_line(bool& stop) {
         memo_montagna(st_, inizio, fine, tipo);
         if (st_.ErrorCode > 0) return reject_route(st_.ErrorCode, inizio);
     }
-    if (matches(field, speed_board_keyword)) {
+    if (field_.matches(speed_board_keyword)) {
         const std::int32_t posizione = lng(), vas = lng(), vbs = lng(), vcs = lng();
         const std::int16_t strisces = to_int(lng());
         const std::int32_t vad = lng(), vbd = lng(), vcd = lng();
@@ -295,7 +341,7 @@ Next Reader::route_feature_line(bool& stop) {
             throw ReadFailure{};
         if (st_.ErrorCode > 0) return reject_route(st_.ErrorCode, posizione);
     }
-    if (matches(field, signboard_keyword)) {
+    if (field_.matches(signboard_keyword)) {
         const std::int32_t p = lng();
         const Text board = text();
         if ((stop = beyond_table(p))) return Next::Continue;
@@ -350,9 +396,9 @@ void Reader::service_stage() {
 }
 
 Next Reader::service_line(bool& stop) {
-    const Text field = st_.LineBuffer;
+    field_.set(st_.LineBuffer);
     for (const auto& kind : service_keywords) {
-        if (!matches(field, kind.keyword)) continue;
+        if (!field_.matches(kind.keyword)) continue;
         switch (kind.line) {
             case ServiceLine::BrakedMass: st_.Scenario[TrainSlot].Num1 = lng(); break;
             case ServiceLine::Coaches: st_.Scenario[TrainSlot].Num3 = lng(); break;
