@@ -1,0 +1,271 @@
+// File failures at every point of a builder run: whatever fails, the run
+// ends with a message that names the file and the reason, and every output
+// holds either what an earlier run left or its complete new bytes, the three
+// binary files all old or all new, with no temporary or backup file left.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "descriptions/description_content.hpp"
+#include "descriptions/reader.hpp"
+#include "driver/file_names.hpp"
+#include "driver/form_load.hpp"
+#include "faulty_files.hpp"
+#include "test_support.hpp"
+
+namespace sb {
+namespace {
+
+using test::FaultyFiles;
+using test::Op;
+using test::TempDir;
+
+const std::vector<OutputFile> outputs = {OutputFile::RouteNotes,    OutputFile::SlowdownOrder,
+                                         OutputFile::TimetableSheet, OutputFile::TrackPlanFile,
+                                         OutputFile::ScenarioFile,  OutputFile::SegmentFile};
+const std::vector<OutputFile> binaries = {OutputFile::TrackPlanFile, OutputFile::ScenarioFile,
+                                          OutputFile::SegmentFile};
+const std::vector<OutputFile> descriptions = {OutputFile::RouteDescription, OutputFile::ServiceDescription};
+
+std::string name_of(OutputFile file) {
+    RunState st;
+    set_scenario_names(st);
+    return output_path(st, file).filename().string();
+}
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+Outcome build(const std::filesystem::path& dir, FileLayer& files) {
+    RunState st;
+    st.OutputDir = dir;
+    st.files = &files;
+    testing::internal::CaptureStderr();
+    const int status = run_builder(st);
+    return {status, testing::internal::GetCapturedStderr()};
+}
+
+// The complete bytes of every file a run writes, by file name.
+const std::map<std::string, std::string>& fresh() {
+    static const auto bytes = [] {
+        TempDir dir;
+        if (build(dir.path(), posix_files()).status != 0) throw std::runtime_error("reference run failed");
+        std::map<std::string, std::string> m;
+        for (OutputFile f : outputs) m[name_of(f)] = test::slurp(dir / name_of(f));
+        m[name_of(OutputFile::RouteDescription)] = document_bytes(route_description_lines());
+        m[name_of(OutputFile::ServiceDescription)] = document_bytes(service_description_lines());
+        return m;
+    }();
+    return bytes;
+}
+
+// What an earlier run left: other bytes, of another length.
+std::string previous(const std::string& name) { return "vecchio " + name + "\r\n"; }
+
+void leave_previous_run(const TempDir& dir) {
+    for (OutputFile f : outputs) test::spit(dir / name_of(f), previous(name_of(f)));
+}
+
+// Whether each output holds what an earlier run left or the complete bytes
+// this run meant for it, the binary files all old or all new, nothing else
+// in the directory, and a message that names the file and `reason`.
+// `files`: the layer of the run, when it can tell what was meant for a file;
+// without it, new bytes must be those of a complete run. `blocked`: a name
+// taken by a directory, which must stay as it is.
+void expect_nothing_lost(const TempDir& dir, const Outcome& run, const std::string& reason,
+                         const FaultyFiles* files = nullptr, const std::string& blocked = "") {
+    std::set<std::string> known;
+    for (OutputFile f : outputs) known.insert(name_of(f));
+    for (OutputFile f : descriptions) known.insert(name_of(f));
+    for (const auto& name : dir.names()) EXPECT_TRUE(known.count(name)) << "left behind: " << name;
+    if (!blocked.empty()) {
+        EXPECT_TRUE(std::filesystem::is_directory(dir / blocked));
+    }
+
+    int new_binaries = 0;
+    for (OutputFile f : outputs) {
+        const std::string name = name_of(f);
+        if (name == blocked) continue;
+        const std::string bytes = test::slurp(dir / name);
+        if (bytes == previous(name)) continue;
+        const std::string* meant = files ? files->meant_for(dir / name) : nullptr;
+        EXPECT_EQ(bytes, meant ? *meant : fresh().at(name)) << name << " is neither old nor complete";
+        new_binaries += std::count(binaries.begin(), binaries.end(), f) > 0;
+    }
+    EXPECT_TRUE(new_binaries == 0 || new_binaries == 3) << new_binaries << " of the binary files are new";
+    if (run.status == 0) {
+        for (OutputFile f : outputs) EXPECT_EQ(test::slurp(dir / name_of(f)), fresh().at(name_of(f)));
+    }
+    // A description left by a run that ended early is complete.
+    for (OutputFile f : descriptions) {
+        const std::string name = name_of(f);
+        if (name == blocked || !std::filesystem::exists(dir / name)) continue;
+        EXPECT_NE(run.status, 0) << name << " left after a complete run";
+        EXPECT_EQ(test::slurp(dir / name), fresh().at(name)) << name;
+    }
+
+    if (run.status != 0) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("Impossibile "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\"" + dir.path().string() + "/"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(": " + reason + "\n"), std::string::npos) << run.err;
+    }
+}
+
+TEST(FaultInjection, EveryFailingOperationOfABuilderRunLosesNothing) {
+    FaultyFiles counting;
+    {
+        TempDir dir;
+        leave_previous_run(dir);
+        const Outcome run = build(dir.path(), counting);
+        ASSERT_EQ(run.status, 0) << run.err;
+        expect_nothing_lost(dir, run, "");
+    }
+    for (Op op : {Op::Open, Op::Write, Op::Sync, Op::Close, Op::Rename, Op::Remove, Op::Link, Op::Read})
+        EXPECT_GT(counting.operations(op), 0) << test::op_name(op) << " never tried";
+
+    for (long n = 1; n <= counting.operations(); ++n) {
+        TempDir dir;
+        leave_previous_run(dir);
+        FaultyFiles faulty;
+        faulty.fail_nth(n);
+        const Outcome run = build(dir.path(), faulty);
+        SCOPED_TRACE("operation " + std::to_string(n) + " failed: " + faulty.injected() + run.err);
+        ASSERT_FALSE(faulty.injected().empty());
+        expect_nothing_lost(dir, run, "Errore di input/output", &faulty);
+        // Only a clean-up that succeeds when tried again lets the run end well.
+        if (run.status == 0) {
+            EXPECT_NE(faulty.injected().find(".bak-"), std::string::npos);
+        }
+    }
+}
+
+TEST(FaultInjection, DiskFillingUpAtAnyWrite) {
+    FaultyFiles counting;
+    TempDir scratch;
+    ASSERT_EQ(build(scratch.path(), counting).status, 0);
+    for (long k = 1; k <= counting.operations(Op::Write); ++k) {
+        TempDir dir;
+        leave_previous_run(dir);
+        FaultyFiles faulty;
+        faulty.fail_from(Op::Write, k, ENOSPC);
+        const Outcome run = build(dir.path(), faulty);
+        SCOPED_TRACE("full from write " + std::to_string(k) + ": " + run.err);
+        EXPECT_EQ(run.status, 1);
+        expect_nothing_lost(dir, run, "Spazio esaurito sul dispositivo", &faulty);
+    }
+}
+
+TEST(FaultInjection, OutputNameTakenByADirectory) {
+    std::vector<OutputFile> every = outputs;
+    every.insert(every.end(), descriptions.begin(), descriptions.end());
+    for (OutputFile f : every) {
+        TempDir dir;
+        leave_previous_run(dir);
+        const std::string name = name_of(f);
+        std::filesystem::remove(dir / name);
+        std::filesystem::create_directories(dir / name / "dentro");
+        const Outcome run = build(dir.path(), posix_files());
+        SCOPED_TRACE(name + ": " + run.err);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("\"" + (dir / name).string() + "\": È una directory"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_directory(dir / name / "dentro"));
+        expect_nothing_lost(dir, run, "È una directory", nullptr, name);
+    }
+}
+
+TEST(FaultInjection, ReadOnlyOutputDirectory) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory; see RefusingEveryChange";
+    TempDir dir;
+    leave_previous_run(dir);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const Outcome run = build(dir.path(), posix_files());
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    expect_nothing_lost(dir, run, "Permesso negato");
+    EXPECT_EQ(run.status, 1);
+}
+
+// What a read-only directory does, for any user: every change is refused.
+TEST(FaultInjection, RefusingEveryChange) {
+    TempDir dir;
+    leave_previous_run(dir);
+    FaultyFiles faulty;
+    for (Op op : {Op::Open, Op::Rename, Op::Remove, Op::Link}) faulty.fail_from(op, 1, EACCES);
+    const Outcome run = build(dir.path(), faulty);
+    EXPECT_EQ(run.status, 1);
+    expect_nothing_lost(dir, run, "Permesso negato", &faulty);
+    for (OutputFile f : outputs) EXPECT_EQ(test::slurp(dir / name_of(f)), previous(name_of(f)));
+}
+
+// The set on its own, with some of its files missing beforehand: a file that
+// did not exist before does not exist after a failure either.
+TEST(FaultInjection, FileSetIsAllOrNothing) {
+    const std::vector<std::string> names = {"a.dat", "b.sim", "c.dat"};
+    const std::vector<std::vector<bool>> before = {
+        {true, true, true}, {false, false, false}, {true, false, false}, {false, false, true}, {false, true, false}};
+    const auto contents = [&](const TempDir& dir) {
+        std::vector<std::pair<fs::path, std::string>> set;
+        for (const auto& n : names) set.emplace_back(dir / n, std::string(1000, 'n') + n);
+        return set;
+    };
+    for (const auto& present : before) {
+        long total = 0;
+        {
+            TempDir dir;
+            FaultyFiles counting;
+            replace_file_set(counting, contents(dir));
+            total = counting.operations();
+        }
+        for (long n = 1; n <= total; ++n) {
+            TempDir dir;
+            std::vector<std::string> expected_old;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (!present[i]) continue;
+                test::spit(dir / names[i], "vecchio " + names[i]);
+                expected_old.push_back(names[i]);
+            }
+            FaultyFiles faulty;
+            faulty.fail_nth(n);
+            bool failed = false;
+            try {
+                replace_file_set(faulty, contents(dir));
+            } catch (const FileSystemError& e) {
+                failed = true;
+                EXPECT_NE(e.message().find("Errore di input/output"), std::string::npos);
+            }
+            SCOPED_TRACE(std::to_string(n) + ": " + faulty.injected());
+            if (failed) {
+                EXPECT_EQ(dir.names(), expected_old);
+                for (const auto& name : expected_old) EXPECT_EQ(test::slurp(dir / name), "vecchio " + name);
+            } else {
+                EXPECT_EQ(dir.names(), names);
+                for (const auto& [path, bytes] : contents(dir)) EXPECT_EQ(test::slurp(path), bytes);
+            }
+        }
+    }
+}
+
+// A description that cannot be read is named in the error, not the one before it.
+TEST(FaultInjection, UnreadableServiceIsNotBlamedOnTheRoute) {
+    RunState st;
+    set_scenario_names(st);
+    st.WritePlan = 1;
+    MemoryDescription route("linea.txt", document_bytes(route_description_lines()));
+    MemoryDescription service("servizio.txt", std::nullopt);
+    Descriptions d{route, service};
+    memorizza_dati(st, d);
+    EXPECT_EQ(st.ErrorCode, 25);
+    EXPECT_EQ(st.ErrorSource.file, "servizio.txt");
+    EXPECT_EQ(st.ErrorSource.line, 0);
+}
+
+}  // namespace
+}  // namespace sb
