@@ -165,7 +165,7 @@ int rename_twice(FileLayer& files, const fs::path& from, const fs::path& to) {
 }  // namespace
 
 PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes) {
-    PendingFile pending{target, {}};
+    PendingFile pending{target, {}, {}};
     int fd = -1;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (const int err = files.open_temp(dir, target.filename().string(), pending.temp, fd))
