@@ -68,8 +68,9 @@ private:
         line_place_ = fields_->place();
         return st_.LineBuffer;
     }
+    // A stored text must fit the 16-bit length it is written with.
     Text text() {
-        if (!fields_->read_text(st_.LineBuffer)) throw ReadFailure{};
+        if (!fields_->read_text(st_.LineBuffer) || st_.LineBuffer.size() > 0xFFFF) throw ReadFailure{};
         return st_.LineBuffer;
     }
     std::int32_t lng() {

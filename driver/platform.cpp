@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -10,6 +11,17 @@
 #include "driver/encoding.hpp"
 
 namespace sb {
+
+namespace {
+
+// The number shown by `errore`, for callers that report it; 0 when `a` is not a plain number.
+int errore_number(const Text& a) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), value);
+    return ec == std::errc{} && end == a.data() + a.size() ? value : 0;
+}
+
+}  // namespace
 
 void show_wait_window() { std::cerr << "Attendere" << std::endl; }
 
@@ -27,7 +39,7 @@ void errore(RunState& st, const Text& a) {
         std::string ok;
         std::getline(std::cin, ok);
     }
-    throw RunEnd{3, {}};
+    throw RunEnd{3, {}, errore_number(a)};
 }
 
 }  // namespace sb

@@ -58,6 +58,7 @@ inline void set_error(RunState& st, std::int32_t code, std::int32_t position) {
 struct RunEnd {
     int status;
     std::string message;
+    int errore = 0;  // the number `errore` showed (1250, 1251); 0 when it did not end the run
 };
 
 }  // namespace sb

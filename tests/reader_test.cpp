@@ -166,6 +166,22 @@ TEST(Reader, ErrorCodesPositionsAndDeletedDescriptions) {
         {"km reference not a multiple of 50", route_with("", "progressiva uno, 29425, 95300, 0\r\n"), plain_service, 2,
          {}, true, true},
         {"service without [generale]", route_with(""), "velocita, 0, 80\r\n[fine]\r\n", 0, {}, true, true},
+        {"speed board on a signboard", route_with("cartello_indicatore, 950, (A)\r\nindicatori_vmax, 960, 75, 80, 80, 0, , , , 0\r\n"),
+         svc, 21, 960, true, false},
+        {"speed board value beyond 16 bits", route_with("indicatori_vmax, 960, 2000, 80, 80, 0, , , , 0\r\n"), svc, 25,
+         {}, true, true},
+        {"signal on a station marker", route_with(""),
+         service_with("stazione, 1000, 22, 400, 0,0,0, 0,0,0, 4,1,1, 0, 0,0,0, A\r\nsegnale, 1100, 1,4,1,0,0,0,0,0,0,0\r\n"),
+         16, 1100, true, true},
+        {"slowdown start occupied", route_with("cartello_indicatore, 19900, (A)\r\n"),
+         service_with("rallentamento, 19900, 30, 150, 1, 1, 0\r\n"), 18, 19900, true, true},
+        {"route 15 then a signal", route_with("pendenza, 49950, 5\r\n"),
+         service_with("segnale, 18800, 2,3,1,0,0,0,0,0,0,0\r\nvelocita, 0, 80\r\n"), 15, 18800, true, true},
+        {"signboard text beyond 65535 bytes", route_with("cartello_indicatore, 950, " + std::string(70000, 'x') + "\r\n"),
+         svc, 25, {}, true, true},
+        {"plan cursor beyond 1000000",
+         "[generale]\r\nlunghezza percorso, 995000\r\n[curve]\r\ncurvad4, 999900, 200\r\n[fine]\r\n", svc, 103, {},
+         true, false},
     };
     for (const auto& c : cases) {
         const auto out = read(c.route, c.service);
@@ -271,6 +287,37 @@ TEST(Reader, TooManySignboardsAreRefused) {
     EXPECT_EQ(out.st->ErrorCode, 10);
     EXPECT_EQ(out.st->Scenario[3].text, "(X)");  // the 78th board
     EXPECT_EQ(out.st->Scenario[2].text, "");
+}
+
+TEST(Reader, StationsAndSignboardsShareSeventyEightSlots) {
+    std::string boards, stations;
+    for (int i = 0; i < 70; ++i) boards += "cartello_indicatore, " + std::to_string(100 + i * 100) + ", (X)\r\n";
+    for (int i = 0; i < 9; ++i)
+        stations += "stazione, " + std::to_string(10000 + i * 1000) + ", 22, 400, 0,0,0, 0,0,0, 4,1,1, 0, 0,0,0, S\r\n";
+    const auto out = read(route_with(boards), service_with(stations));
+    EXPECT_EQ(out.st->ErrorCode, 10);
+    EXPECT_FALSE(out.st->ErrorHasPosition);
+    EXPECT_EQ(out.st->Scenario[8].text, "S");  // the 78th slot in use
+    EXPECT_TRUE(out.service_consumed);
+}
+
+TEST(Reader, EightyFirstMountainZoneIsRefused) {
+    std::string zones;
+    for (int i = 0; i < 81; ++i)
+        zones += "montagna, " + std::to_string(1000 + i * 400) + ", " + std::to_string(1200 + i * 400) + ", 2\r\n";
+    const auto out = read(route_with(zones), plain_service);
+    EXPECT_EQ(out.st->ErrorCode, 23);
+    EXPECT_EQ(out.st->ErrorPosition, 1000 + 80 * 400);
+    EXPECT_EQ(out.st->ZoneCount, 80);
+}
+
+TEST(Reader, ErrorPositionIsRunState) {
+    // A code that sets no position leaves the one set before.
+    auto st = std::make_unique<RunState>();
+    set_error(*st, 15, 777);
+    set_error(*st, 2);
+    EXPECT_EQ(st->ErrorPosition, 777);
+    EXPECT_FALSE(st->ErrorHasPosition);
 }
 
 }  // namespace

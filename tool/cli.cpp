@@ -1,5 +1,7 @@
 #include <array>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string_view>
 
 #include "tool/commands.hpp"
@@ -46,8 +48,18 @@ int run_tool(const Args& args) {
         std::cout << "scenario_tool " << SB_VERSION << std::endl;
         return 0;
     }
-    for (const auto& c : commands)
-        if (args[0] == c.name) return c.run(Args(args.begin() + 1, args.end()));
+    for (const auto& c : commands) {
+        if (args[0] != c.name) continue;
+        // Last line of defence: whatever happens, an Italian message and status 1, never a crash.
+        try {
+            return c.run(Args(args.begin() + 1, args.end()));
+        } catch (const std::bad_alloc&) {
+            std::cerr << "scenario_tool: memoria insufficiente" << std::endl;
+        } catch (const std::exception& e) {
+            std::cerr << "scenario_tool: errore interno: " << e.what() << std::endl;
+        }
+        return 1;
+    }
     return usage_error("comando sconosciuto \"" + args[0] + "\"");
 }
 

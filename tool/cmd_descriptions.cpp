@@ -1,5 +1,4 @@
 #include <iostream>
-#include <optional>
 #include <string>
 
 #include "descriptions/description_content.hpp"
@@ -9,6 +8,7 @@
 #include "driver/form_load.hpp"
 #include "driver/run_state.hpp"
 #include "tool/commands.hpp"
+#include "tool/names.hpp"
 #include "tool/options.hpp"
 
 namespace sb::tool {
@@ -28,19 +28,6 @@ void print_usage(const RunState& defaults) {
               << to_utf8(defaults.TrainNumber)
               << ")\n"
                  "  --help           mostra questo aiuto\n";
-}
-
-// Takes a name part from the command line into `target` (Windows-1252); the
-// message when it cannot name a file in the output directory.
-std::optional<std::string> take_name(const std::optional<std::string>& utf8, const std::string& what,
-                                     Text& target) {
-    if (!utf8) return std::nullopt;
-    if (utf8->empty()) return what + " non può essere vuoto";
-    if (utf8->find('/') != std::string::npos) return what + " \"" + *utf8 + "\" non può contenere \"/\"";
-    const auto text = to_cp1252(*utf8);
-    if (!text) return what + " \"" + *utf8 + "\" contiene caratteri non rappresentabili in Windows-1252";
-    target = *text;
-    return std::nullopt;
 }
 
 }  // namespace

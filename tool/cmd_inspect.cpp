@@ -1,7 +1,306 @@
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "driver/encoding.hpp"
+#include "driver/file_layer.hpp"
 #include "tool/commands.hpp"
+#include "tool/json.hpp"
+#include "tool/options.hpp"
+#include "tool/scenario_files.hpp"
 
 namespace sb::tool {
+namespace {
 
-int cmd_inspect(const Args&) { return usage_error("comando \"inspect\" non ancora disponibile"); }
+void print_usage() {
+    std::cout << "Uso: scenario_tool inspect FILE [--kind dat|sim|plan] [--points] [--json]\n\n"
+                 "Mostra il contenuto di un file binario dello scenario compilato.\n"
+                 "Il tipo si riconosce dal nome: \"_linea.dat\" è la planimetria, \".sim\" il file\n"
+                 "dello scenario, ogni altro \".dat\" il file dei segmenti.\n\n"
+                 "Opzioni:\n"
+                 "  --kind TIPO   tipo del file, quando il nome non basta: dat, sim o plan\n"
+                 "  --points      per la planimetria, elenca anche ogni punto\n"
+                 "  --json        stampa un solo oggetto JSON\n"
+                 "  --help        mostra questo aiuto\n";
+}
+
+std::string shortest(double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+std::string fixed3(double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", v);
+    return buffer;
+}
+
+// Text of a scenario slot for the terminal: UTF-8, quoted, control bytes escaped.
+std::string shown_text(const Text& text) { return json_string(to_utf8(text)); }
+
+const char* slot_role(std::size_t slot, const ScenarioEntry& e) {
+    if (slot == 0) return "nessun ruolo";
+    if (slot == TrainSlot) return "treno";
+    if (slot == SceneSlot) return "scenario";
+    if (slot == ServiceSlot) return "servizio";
+    if (slot >= KmReferenceTre) return "progressiva chilometrica";
+    // Signboards carry only their text; stations always carry numbers.
+    ScenarioEntry numbers = e;
+    numbers.text.clear();
+    return holds_anything(numbers) ? "stazione" : "cartello indicatore";
+}
+
+// ---- segments ---------------------------------------------------------------
+
+struct SegmentField {
+    const char* name;
+    long long value;
+};
+
+std::vector<SegmentField> segment_fields(const SegmentRecord& r) {
+    return {{"ValueA", r.ValueA},           {"ValueB", r.ValueB},         {"ValueC", r.ValueC},
+            {"ValueD", r.ValueD},           {"SignalTime", r.SignalTime}, {"ApproachMark", r.ApproachMark},
+            {"ZoneKind", r.ZoneKind},       {"SpeedStep", r.SpeedStep},   {"GradientCode", r.GradientCode},
+            {"AdhesionCode", r.AdhesionCode}};
+}
+
+std::string kind_text(std::uint8_t kind) {
+    const char* name = segment_kind_name(kind);
+    if (!name) return "tipo sconosciuto " + std::to_string(kind);
+    if (kind == NoObject) return segment_kind_label(kind);
+    return std::string(segment_kind_label(kind)) + " (" + name + ", tipo " + std::to_string(kind) + ")";
+}
+
+void show_segments(const std::string& file, const std::vector<SegmentRecord>& records, bool json) {
+    std::size_t used = 0;
+    for (const auto& r : records) used += holds_anything(r) ? 1 : 0;
+    if (json) {
+        JsonWriter w(std::cout);
+        w.begin_object().key("file").value(file).key("kind").value("dat");
+        w.key("records").value(static_cast<long long>(records.size()));
+        w.key("segments").begin_array();
+        for (std::size_t s = 0; s < records.size(); ++s) {
+            const auto& r = records[s];
+            if (!holds_anything(r)) continue;
+            w.begin_object().key("segment").value(static_cast<long long>(s));
+            w.key("start_m").value(static_cast<long long>(s) * 50 - 50);
+            w.key("Kind").value(r.Kind);
+            const char* name = segment_kind_name(r.Kind);
+            if (name) w.key("kind_name").value(name).key("label").value(segment_kind_label(r.Kind));
+            else w.key("kind_name").null().key("label").null();
+            for (const auto& f : segment_fields(r)) w.key(f.name).value(f.value);
+            w.end_object();
+        }
+        w.end_array().end_object();
+        std::cout << '\n';
+        return;
+    }
+    std::cout << "File dei segmenti: " << file << '\n'
+              << records.size() << " record (segmenti 0-" << records.size() - 1 << "), " << used
+              << " con contenuto\n";
+    for (std::size_t s = 0; s < records.size(); ++s) {
+        const auto& r = records[s];
+        if (!holds_anything(r)) continue;
+        std::cout << "segmento " << s;
+        if (s > 0) std::cout << " (da " << (s - 1) * 50 << " m)";
+        std::cout << ": " << kind_text(r.Kind);
+        for (const auto& f : segment_fields(r))
+            if (f.value != 0) std::cout << ", " << f.name << '=' << f.value;
+        std::cout << '\n';
+    }
+}
+
+// ---- scenario ---------------------------------------------------------------
+
+struct SlotField {
+    const char* name;
+    long long value;
+};
+
+std::vector<SlotField> slot_numbers(const ScenarioEntry& e) {
+    return {{"Flag", e.Flag},   {"Num1", e.Num1},   {"Num2", e.Num2},   {"Num3", e.Num3},   {"Tag", e.Tag},
+            {"Word1", e.Word1}, {"Word2", e.Word2}, {"Word3", e.Word3}, {"Word4", e.Word4}, {"Word5", e.Word5},
+            {"Byte1", e.Byte1}, {"Byte2", e.Byte2}, {"Byte3", e.Byte3}, {"Byte4", e.Byte4}, {"Num4", e.Num4}};
+}
+
+void show_scenario(const std::string& file, const ScenarioTable& table, bool json) {
+    std::size_t used = 0;
+    for (const auto& e : table) used += holds_anything(e) ? 1 : 0;
+    if (json) {
+        JsonWriter w(std::cout);
+        w.begin_object().key("file").value(file).key("kind").value("sim");
+        w.key("slots").begin_array();
+        for (std::size_t s = 0; s < table.size(); ++s) {
+            const auto& e = table[s];
+            if (!holds_anything(e)) continue;
+            w.begin_object().key("slot").value(static_cast<long long>(s)).key("role").value(slot_role(s, e));
+            for (const auto& f : slot_numbers(e)) w.key(f.name).value(f.value);
+            w.key("Text").value(to_utf8(e.text));
+            w.end_object();
+        }
+        w.end_array().end_object();
+        std::cout << '\n';
+        return;
+    }
+    std::cout << "File dello scenario: " << file << '\n' << table.size() << " slot, " << used << " con contenuto\n";
+    for (std::size_t s = 0; s < table.size(); ++s) {
+        const auto& e = table[s];
+        if (!holds_anything(e)) continue;
+        std::cout << "slot " << s << " (" << slot_role(s, e) << ")";
+        const char* separator = ": ";
+        for (const auto& f : slot_numbers(e)) {
+            // The text sits between Tag and Word1 in the record; it is shown there too.
+            if (std::string_view(f.name) == "Word1" && !e.text.empty()) {
+                std::cout << separator << "Text=" << shown_text(e.text);
+                separator = ", ";
+            }
+            if (f.value == 0) continue;
+            std::cout << separator << f.name << '=' << f.value;
+            separator = ", ";
+        }
+        std::cout << '\n';
+    }
+}
+
+// ---- plan -------------------------------------------------------------------
+
+void show_plan(const std::string& file, const DecodedPlan& plan, bool json, bool points) {
+    const PlanSummary s = summarize_plan(plan);
+    const auto value_or_null = [&](PlanState state, double v, JsonWriter& w) {
+        if (state == PlanState::Empty) w.null();
+        else w.value(v);
+    };
+    if (json) {
+        JsonWriter w(std::cout);
+        w.begin_object().key("file").value(file).key("kind").value("plan");
+        w.key("metres").value(static_cast<long long>(s.metres));
+        w.key("last_metre").value(static_cast<long long>(s.metres) - 1);
+        for (const auto& [name, c] : {std::pair{"x", s.x}, std::pair{"y", s.y}}) {
+            w.key(name).begin_object();
+            w.key("empty").value(static_cast<long long>(c.empty));
+            w.key("int16").value(static_cast<long long>(c.int16));
+            w.key("double").value(static_cast<long long>(c.doubles));
+            w.end_object();
+        }
+        w.key("point_count").value(static_cast<long long>(s.points));
+        w.key("bounding_box");
+        if (s.points == 0) {
+            w.null();
+        } else {
+            w.begin_object().key("min_x").value(s.min_x).key("max_x").value(s.max_x);
+            w.key("min_y").value(s.min_y).key("max_y").value(s.max_y).end_object();
+        }
+        w.key("length_m").value(s.length);
+        w.key("final_heading_degrees").value(s.final_heading_degrees);
+        if (points) {
+            w.key("points").begin_array();
+            for (std::size_t m = 0; m < s.metres; ++m) {
+                w.begin_array().value(static_cast<long long>(m));
+                value_or_null(plan.x_state[m], plan.x[m], w);
+                value_or_null(plan.y_state[m], plan.y[m], w);
+                w.end_array();
+            }
+            w.end_array();
+        }
+        w.end_object();
+        std::cout << '\n';
+        return;
+    }
+    std::cout << "Planimetria: " << file << '\n'
+              << "metri: " << s.metres << " (0-" << s.metres - 1 << ")\n";
+    for (const auto& [name, c] : {std::pair{"x", s.x}, std::pair{"y", s.y}})
+        std::cout << name << ": vuoti " << c.empty << ", interi a 16 bit " << c.int16 << ", double " << c.doubles
+                  << '\n';
+    std::cout << "punti (x e y presenti): " << s.points << '\n';
+    if (s.points > 0)
+        std::cout << "riquadro: x da " << fixed3(s.min_x) << " a " << fixed3(s.max_x) << ", y da " << fixed3(s.min_y)
+                  << " a " << fixed3(s.max_y) << '\n';
+    std::cout << "lunghezza della linea: " << fixed3(s.length) << " m\n";
+    if (s.final_heading_degrees)
+        std::cout << "direzione finale: " << fixed3(*s.final_heading_degrees)
+                  << " gradi (da +y, positivi verso +x)\n";
+    else
+        std::cout << "direzione finale: non definita (meno di due punti consecutivi)\n";
+    if (!points) return;
+    const auto shown = [](PlanState state, double v) { return state == PlanState::Empty ? std::string("-") : shortest(v); };
+    for (std::size_t m = 0; m < s.metres; ++m)
+        std::cout << "metro " << m << ": " << shown(plan.x_state[m], plan.x[m]) << ' '
+                  << shown(plan.y_state[m], plan.y[m]) << '\n';
+}
+
+// Reads the file whole, refusing one bigger than any build writes before reading it.
+std::optional<std::string> read_scenario_file(const std::string& file, FileKind kind, std::string& bytes) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!ec && size > max_file_bytes(kind))
+        return "\"" + file + "\": file troppo grande (" + std::to_string(size) + " byte) per un file di tipo " +
+               kind_word(kind) + " (al massimo " + std::to_string(max_file_bytes(kind)) + " byte)";
+    if (const int err = posix_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
+    return std::nullopt;
+}
+
+}  // namespace
+
+int cmd_inspect(const Args& args) {
+    Options options;
+    options.value("--kind").flag("--json").flag("--points").flag("--help").flag("-h");
+    if (const auto mistake = options.parse(args)) return usage_error(*mistake);
+    if (options.has("--help") || options.has("-h")) {
+        print_usage();
+        return 0;
+    }
+    if (options.operands().empty()) return usage_error("manca il FILE da mostrare");
+    if (options.operands().size() > 1) return usage_error("argomento inatteso \"" + options.operands()[1] + "\"");
+    const std::string file = options.operands().front();
+
+    std::optional<FileKind> kind;
+    if (const auto word = options.get("--kind")) {
+        kind = kind_from_word(*word);
+        if (!kind) return usage_error("tipo \"" + *word + "\" sconosciuto: usare dat, sim o plan");
+    } else {
+        kind = kind_from_name(std::filesystem::path(file).filename().string());
+        if (!kind)
+            return usage_error("dal nome \"" + file + "\" non si capisce il tipo del file: usare --kind dat|sim|plan");
+    }
+    const bool points = options.has("--points");
+    if (points && *kind != FileKind::Plan) return usage_error("--points vale solo per la planimetria (--kind plan)");
+    const bool json = options.has("--json");
+
+    std::string bytes;
+    if (const auto failure = read_scenario_file(file, *kind, bytes)) {
+        std::cerr << failure.value() << std::endl;
+        return 1;
+    }
+    const auto malformed = [&](const std::string& error) {
+        std::cerr << "\"" << file << "\": file di tipo " << kind_word(*kind) << " non valido: " << error << std::endl;
+        return 1;
+    };
+    switch (*kind) {
+        case FileKind::Segments: {
+            const auto d = decode_segments(bytes);
+            if (!d.ok()) return malformed(d.error);
+            show_segments(file, d.table, json);
+            break;
+        }
+        case FileKind::Scenario: {
+            const auto d = decode_scenario(bytes);
+            if (!d.ok()) return malformed(d.error);
+            show_scenario(file, d.table, json);
+            break;
+        }
+        case FileKind::Plan: {
+            const auto d = decode_plan(bytes);
+            if (!d.ok()) return malformed(d.error);
+            show_plan(file, d.table, json, points);
+            break;
+        }
+    }
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
 
 }  // namespace sb::tool

@@ -1,0 +1,273 @@
+// scenario_tool compile, run as a separate process on small descriptions.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "descriptions/description_content.hpp"
+#include "driver/document_writer.hpp"
+#include "driver/encoding.hpp"
+#include "tests/tool_process.hpp"
+
+namespace sb {
+namespace {
+
+using testing_tool::Outcome;
+using testing_tool::slurp;
+using testing_tool::spit;
+
+const std::string shipped_name = "Canicattì_ZivuzodazI";
+
+std::string route_with(const std::string& features, const std::string& length = "2000") {
+    return "[generale]\r\nlunghezza percorso,    " + length + "\r\n[curve]\r\n" + features + "[fine]\r\n";
+}
+std::string service_with(const std::string& lines) {
+    return "[generale]\r\nvelocita, 0, 80\r\naderenza, 0, 100\r\n" + lines + "[fine]\r\n";
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A JSON object on one line and nothing else: braces and brackets balance outside strings.
+void expect_one_json_object(const std::string& out) {
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front(), '{') << out;
+    EXPECT_EQ(out.substr(out.size() - 2), "}\n") << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        const char c = out[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+            else EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "control byte inside a string";
+            continue;
+        }
+        if (c == '"') in_string = true;
+        if (c == '{' || c == '[') ++depth;
+        if (c == '}' || c == ']') --depth;
+        EXPECT_TRUE(depth > 0 || i + 2 == out.size()) << "text after the object: " << out;
+    }
+    EXPECT_FALSE(in_string);
+    EXPECT_EQ(depth, 0);
+    for (const char* key : {"\"error_code\":", "\"error_position\":", "\"errore\":", "\"message\":", "\"file\":",
+                            "\"line\":", "\"column\":", "\"outputs\":["})
+        EXPECT_TRUE(contains(out, key)) << key << " missing in " << out;
+}
+
+class CompileCommand : public testing_tool::ToolTest {
+protected:
+    // Writes the two descriptions into the temporary directory and compiles them into "out".
+    Outcome compile(const std::string& route, const std::string& service, std::vector<std::string> extra = {}) {
+        spit(dir_ / "linea.txt", route);
+        spit(dir_ / "servizio.txt", service);
+        std::vector<std::string> args = {"compile", "--route", "linea.txt", "--service", "servizio.txt", "--out", "out"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return tool(args);
+    }
+    static std::string shipped_route() { return document_bytes(route_description_lines()); }
+    static std::string shipped_service() { return document_bytes(service_description_lines()); }
+};
+
+TEST_F(CompileCommand, LeavesTheDescriptionsByteIdentical) {
+    const struct {
+        const char* name;
+        std::string route, service;
+    } cases[] = {
+        {"shipped", shipped_route(), shipped_service()},
+        {"bad curve", route_with("curvad,  100,  200\r\n"), service_with("")},
+        {"no length", "[generale]\r\nsfondo uno, 1\r\n[fine]\r\n", service_with("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        compile(c.route, c.service);
+        EXPECT_EQ(slurp(dir_ / "linea.txt"), c.route);
+        EXPECT_EQ(slurp(dir_ / "servizio.txt"), c.service);
+    }
+}
+
+TEST_F(CompileCommand, DiagnosticsNameFileLineAndColumnAndShowTheLine) {
+    const struct {
+        const char* name;
+        std::string route, service;
+        std::string expected;  // standard error, UTF-8
+    } cases[] = {
+        {"curve without class", route_with("curvad,  100,  200\r\n"), service_with(""),
+         "linea.txt:4:1: errore 103: curva senza classe (cifra da 1 a 6) o planimetria oltre 1000000 m\n"
+         "curvad,  100,  200\n"
+         "^\n"},
+        // The caret counts characters, not bytes: "è" is one byte in the file and two on the terminal.
+        {"after a comment field", route_with("è-nota,\tcurvad,  100,  200\r\n"), service_with(""),
+         "linea.txt:4:9: errore 103: curva senza classe (cifra da 1 a 6) o planimetria oltre 1000000 m\n"
+         "è-nota,\tcurvad,  100,  200\n"
+         "       \t^\n"},
+        {"signboard with a position",
+         route_with("cartello_indicatore, 925, (A)\r\n  cartello_indicatore, 975, (B)\r\n"), service_with(""),
+         "linea.txt:5:3: errore 6: cartello indicatore su un segmento già occupato (posizione 975 m)\n"
+         "  cartello_indicatore, 975, (B)\n"
+         "  ^\n"},
+        {"station in the service", route_with(""),
+         service_with("stazione, 175, 12, 600, 0, 0, 0, 1,1,0, 4,1,1, 1, 11,15, 0, PROVA\r\n"),
+         "servizio.txt:4:1: errore 8: posizione della stazione non multipla di 50 (posizione 175 m)\n"
+         "stazione, 175, 12, 600, 0, 0, 0, 1,1,0, 4,1,1, 1, 11,15, 0, PROVA\n"
+         "^\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = compile(w1252(c.route), w1252(c.service));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.expected);
+    }
+}
+
+TEST_F(CompileCommand, JsonIsTheOnlyThingOnStandardOutput) {
+    {
+        const Outcome r = compile(route_with("curvad,  100,  200\r\n"), service_with(""), {"--json"});
+        EXPECT_EQ(r.status, 2);
+        expect_one_json_object(r.out);
+        EXPECT_TRUE(contains(r.out, "\"error_code\":103,\"error_position\":null,\"errore\":null,")) << r.out;
+        EXPECT_TRUE(contains(r.out, "\"file\":\"linea.txt\",\"line\":4,\"column\":1,")) << r.out;
+        EXPECT_TRUE(contains(r.out, "\"message\":\"errore 103: curva senza classe")) << r.out;
+        EXPECT_TRUE(contains(r.err, "linea.txt:4:1: errore 103")) << r.err;
+    }
+    {
+        const Outcome r = compile(route_with("cartello_indicatore, 925, (A)\r\ncartello_indicatore, 975, (B)\r\n"),
+                                  service_with(""), {"--json", "--no-plan"});
+        EXPECT_EQ(r.status, 2);
+        expect_one_json_object(r.out);
+        EXPECT_TRUE(contains(r.out, "\"error_code\":6,\"error_position\":975,")) << r.out;
+        EXPECT_TRUE(contains(r.out, "già occupato (posizione 975 m)")) << r.out;
+    }
+    {
+        const Outcome r = tool({"compile", "--json", "--service", "s.txt", "--out", "out"});
+        EXPECT_EQ(r.status, 1);
+        expect_one_json_object(r.out);
+        EXPECT_TRUE(contains(r.out, "\"message\":\"manca l'opzione --route\"")) << r.out;
+    }
+}
+
+TEST_F(CompileCommand, ExitStatuses) {
+    const struct {
+        const char* name;
+        std::string route, service;
+        std::vector<std::string> extra;
+        int status;
+        const char* in_stderr;
+    } cases[] = {
+        {"clean", route_with(""), service_with(""), {}, 0, ""},
+        {"content error", route_with("curvad,  100,  200\r\n"), service_with(""), {}, 2, "errore 103"},
+        {"no length line", "[generale]\r\nsfondo uno, 1\r\n[curve]\r\n[fine]\r\n", service_with(""), {}, 4,
+         "Nessuna tabella dei segmenti"},
+        {"bad option", route_with(""), service_with(""), {"--bogus"}, 1, "opzione sconosciuta \"--bogus\""},
+        {"name outside Windows-1252", route_with(""), service_with(""), {"--name", "Ω"}, 1, "Windows-1252"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = compile(c.route, c.service, c.extra);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(contains(r.err, c.in_stderr)) << r.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(r.err.empty()) << r.err;
+        }
+    }
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* in_stderr;
+    } usage[] = {
+        {"no --route", {"compile", "--service", "s.txt", "--out", "out"}, "manca l'opzione --route"},
+        {"missing file", {"compile", "--route", "nessuno.txt", "--service", "nessuno.txt", "--out", "out"},
+         "Impossibile leggere \"nessuno.txt\""},
+        {"stray operand", {"compile", "x"}, "argomento inatteso \"x\""},
+    };
+    fs::remove_all(dir_ / "out");
+    for (const auto& c : usage) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = tool(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(contains(r.err, c.in_stderr)) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(fs::exists(dir_ / "out"));
+    }
+}
+
+TEST_F(CompileCommand, OutputDirectoryThatIsAFileIsAFileSystemError) {
+    spit(dir_ / "out", "x");
+    const Outcome r = compile(route_with(""), service_with(""));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "Impossibile creare la cartella")) << r.err;
+    EXPECT_EQ(slurp(dir_ / "out"), "x");
+}
+
+TEST_F(CompileCommand, RefusesToWriteOverADescription) {
+    const std::string route = route_with("");
+    spit(dir_ / (shipped_name + "_823.dat"), route);
+    spit(dir_ / "servizio.txt", service_with(""));
+    const Outcome r =
+        tool({"compile", "--route", shipped_name + "_823.dat", "--service", "servizio.txt", "--out", "."});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "sostituirebbe la descrizione")) << r.err;
+    EXPECT_EQ(slurp(dir_ / (shipped_name + "_823.dat")), route);
+}
+
+// ---- these need the compile subsystem (placement, check codes, binary files) ----
+
+TEST_F(CompileCommand, WritesTheBinaryFilesUnderTheirNames) {
+    const struct {
+        const char* name;
+        std::vector<std::string> extra;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"defaults", {}, {shipped_name + "_823.dat", shipped_name + "_823.sim", shipped_name + "_linea.dat"}},
+        {"no plan", {"--no-plan"}, {shipped_name + "_823.dat", shipped_name + "_823.sim"}},
+        {"other names", {"--name", "Prova è", "--train=17"}, {"Prova è_17.dat", "Prova è_17.sim", "Prova è_linea.dat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "out");
+        const Outcome r = compile(shipped_route(), shipped_service(), c.extra);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(names_in(dir_ / "out"), c.files);
+        // Standard output lists exactly the files written, one per line.
+        std::vector<std::string> printed;
+        for (std::size_t start = 0; start < r.out.size();) {
+            const auto nl = r.out.find('\n', start);
+            printed.push_back(fs::path(r.out.substr(start, nl - start)).filename().string());
+            start = nl + 1;
+        }
+        std::sort(printed.begin(), printed.end());
+        EXPECT_EQ(printed, c.files) << r.out;
+    }
+}
+
+TEST_F(CompileCommand, ContentErrorStillWritesTheBinaryFiles) {
+    const Outcome r = compile(route_with("curvad,  100,  200\r\n"), service_with(""), {"--json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(names_in(dir_ / "out").size(), 3u);
+    EXPECT_TRUE(contains(r.out, "\"outputs\":[\"out/" + shipped_name + "_linea.dat\",")) << r.out;
+}
+
+TEST_F(CompileCommand, ObjectInTheFirstSegmentEndsWithErroreAndNoBinaryFile) {
+    const Outcome r =
+        compile(route_with(""), service_with("segnale, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0\r\n"), {"--json"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    expect_one_json_object(r.out);
+    EXPECT_TRUE(contains(r.out, "\"errore\":1250,")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\"outputs\":[]")) << r.out;
+    EXPECT_TRUE(contains(r.err, "Errore n. 1250")) << r.err;
+    EXPECT_TRUE(names_in(dir_ / "out").empty());
+}
+
+}  // namespace
+}  // namespace sb

@@ -1,0 +1,469 @@
+// The binary-file decoders on hand-made bytes, and scenario_tool inspect.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compile/binary_files.hpp"
+#include "descriptions/description_content.hpp"
+#include "driver/document_writer.hpp"
+#include "driver/encoding.hpp"
+#include "tests/tool_process.hpp"
+#include "tool/scenario_files.hpp"
+
+namespace sb {
+namespace {
+
+using testing_tool::Outcome;
+using testing_tool::slurp;
+using testing_tool::spit;
+using tool::FileKind;
+using tool::PlanState;
+
+// Little-endian bytes written straight from the layouts, independent of the decoders.
+struct Le {
+    std::string b;
+    Le& u8(unsigned v) {
+        b += static_cast<char>(v & 0xFF);
+        return *this;
+    }
+    Le& u16(unsigned v) { return u8(v).u8(v >> 8); }
+    Le& i16(int v) { return u16(static_cast<unsigned>(v) & 0xFFFF); }
+    Le& i32(long long v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        return u16(u & 0xFFFF).u16(u >> 16);
+    }
+    Le& f64(double d) {
+        std::uint64_t u = 0;
+        std::memcpy(&u, &d, sizeof u);
+        return i32(static_cast<long long>(u & 0xFFFFFFFF)).i32(static_cast<long long>(u >> 32));
+    }
+    Le& raw(const std::string& s) {
+        b += s;
+        return *this;
+    }
+};
+
+// One segment record: Kind, A, B, C, D, then six bytes.
+std::string segment(unsigned kind, int a, int b, int c, int d, std::vector<unsigned> bytes = {0, 0, 0, 0, 0, 0}) {
+    Le le;
+    le.u8(kind).i16(a).i16(b).i16(c).i16(d);
+    for (const unsigned x : bytes) le.u8(x);
+    return le.b;
+}
+
+std::string empty_slot() { return Le().u8(0).i32(0).i32(0).i32(0).u8(0).u16(0).raw(std::string(18, '\0')).b; }
+
+// A scenario file whose slots are all empty except `slot`, which holds `record`.
+std::string scenario_with(int slot, const std::string& record) {
+    std::string bytes;
+    for (int s = 0; s < ScenarioSlots; ++s) bytes += s == slot ? record : empty_slot();
+    return bytes;
+}
+
+// Slot 85 as the build writes it: scenery values, the name, the stamp and the check code.
+std::string slot85() {
+    const std::string name = w1252("Canicattì_ZivuzodazI");
+    return Le().u8(7).i32(27500).i32(-1).i32(1).u8(255).u16(static_cast<unsigned>(name.size())).raw(name)
+        .i16(610).i16(-2).i16(3).i16(-32768).i16(32767).u8(1).u8(2).u8(3).u8(250).i32(35146).b;
+}
+
+// Plan elements.
+std::string empty_el() { return Le().u16(0).b; }
+std::string int_el(int v) { return Le().u16(2).i16(v).b; }
+std::string dbl_el(double v) { return Le().u16(5).f64(v).b; }
+
+std::string plan_of(const std::vector<std::string>& x, const std::vector<std::string>& y) {
+    std::string bytes;
+    for (const auto& e : x) bytes += e;
+    for (const auto& e : y) bytes += e;
+    return bytes;
+}
+
+// The start of every plan a build writes: metres 0 and 1 as integers, doubles, two empty metres.
+std::string small_plan() {
+    return plan_of({int_el(0), int_el(0), dbl_el(0.5), dbl_el(1.5), empty_el(), empty_el()},
+                   {int_el(0), int_el(1), dbl_el(2.0), dbl_el(3.0), empty_el(), empty_el()});
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string decode_error(FileKind kind, const std::string& bytes) {
+    switch (kind) {
+        case FileKind::Segments: return tool::decode_segments(bytes).error;
+        case FileKind::Scenario: return tool::decode_scenario(bytes).error;
+        case FileKind::Plan: return tool::decode_plan(bytes).error;
+    }
+    return {};
+}
+
+TEST(ScenarioFiles, OneRecordOfEachKindDecodesToItsFields) {
+    const auto seg = tool::decode_segments(segment(0, 0, 0, 0, 0) +
+                                           segment(1, -2, 300, -32768, 32767, {200, 31, 2, 16, 99, 255}));
+    ASSERT_TRUE(seg.ok()) << seg.error;
+    ASSERT_EQ(seg.table.size(), 2u);
+    EXPECT_FALSE(tool::holds_anything(seg.table[0]));
+    const SegmentRecord& r = seg.table[1];
+    EXPECT_EQ(r.Kind, 1);
+    EXPECT_EQ(r.ValueA, -2);
+    EXPECT_EQ(r.ValueB, 300);
+    EXPECT_EQ(r.ValueC, -32768);
+    EXPECT_EQ(r.ValueD, 32767);
+    EXPECT_EQ(r.SignalTime, 200);
+    EXPECT_EQ(r.ApproachMark, 31);
+    EXPECT_EQ(r.ZoneKind, 2);
+    EXPECT_EQ(r.SpeedStep, 16);
+    EXPECT_EQ(r.GradientCode, 99);
+    EXPECT_EQ(r.AdhesionCode, 255);
+
+    const auto sim = tool::decode_scenario(scenario_with(85, slot85()));
+    ASSERT_TRUE(sim.ok()) << sim.error;
+    const ScenarioEntry& e = sim.table[85];
+    EXPECT_EQ(e.Flag, 7);
+    EXPECT_EQ(e.Num1, 27500);
+    EXPECT_EQ(e.Num2, -1);
+    EXPECT_EQ(e.Num3, 1);
+    EXPECT_EQ(e.Tag, 255);
+    EXPECT_EQ(e.text, w1252("Canicattì_ZivuzodazI"));
+    EXPECT_EQ(e.Word1, 610);
+    EXPECT_EQ(e.Word2, -2);
+    EXPECT_EQ(e.Word3, 3);
+    EXPECT_EQ(e.Word4, -32768);
+    EXPECT_EQ(e.Word5, 32767);
+    EXPECT_EQ(e.Byte1, 1);
+    EXPECT_EQ(e.Byte2, 2);
+    EXPECT_EQ(e.Byte3, 3);
+    EXPECT_EQ(e.Byte4, 250);
+    EXPECT_EQ(e.Num4, 35146);
+    for (int s = 0; s < ScenarioSlots; ++s)
+        if (s != 85) {
+            EXPECT_FALSE(tool::holds_anything(sim.table[static_cast<std::size_t>(s)])) << s;
+        }
+
+    const auto plan = tool::decode_plan(small_plan());
+    ASSERT_TRUE(plan.ok()) << plan.error;
+    const auto& p = plan.table;
+    ASSERT_EQ(p.metres(), 6u);
+    const std::vector<PlanState> states = {PlanState::Int16,  PlanState::Int16, PlanState::Double,
+                                           PlanState::Double, PlanState::Empty, PlanState::Empty};
+    EXPECT_EQ(p.x_state, states);
+    EXPECT_EQ(p.y_state, states);
+    EXPECT_EQ(p.x, (std::vector<double>{0, 0, 0.5, 1.5, 0, 0}));
+    EXPECT_EQ(p.y, (std::vector<double>{0, 1, 2, 3, 0, 0}));
+}
+
+TEST(ScenarioFiles, MalformedBytesAreRefusedWithAReason) {
+    const std::string sim = scenario_with(85, slot85());
+    std::string long_text_slot = slot85();
+    long_text_slot[14] = '\xFF';  // length 0xFFFF: far beyond the file
+    long_text_slot[15] = '\xFF';
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        FileKind kind;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty segments", FileKind::Segments, "", "vuoto"},
+        {"half a record", FileKind::Segments, segment(1, 1, 1, 1, 1).substr(0, 14), "record 0 troncato"},
+        {"record and a byte", FileKind::Segments, segment(1, 1, 1, 1, 1) + "x", "record 1 troncato"},
+        {"too many segments", FileKind::Segments, std::string((tool::MaxSegmentRecords + 1) * 15, '\0'),
+         "troppo grande"},
+        {"empty scenario", FileKind::Scenario, "", "slot 0 troncato"},
+        {"86 slots", FileKind::Scenario, sim.substr(0, sim.size() - 34), "slot 86 troncato"},
+        {"cut after the text", FileKind::Scenario, sim.substr(0, sim.size() - 34 - 10), "slot 85 troncato dopo il testo"},
+        {"text beyond the file", FileKind::Scenario, scenario_with(85, long_text_slot),
+         "slot 85: la lunghezza del testo (65535 byte"},
+        {"trailing bytes", FileKind::Scenario, sim + "xy", "2 byte in più dopo lo slot 86"},
+        {"empty plan", FileKind::Plan, "", "vuota"},
+        {"half a tag", FileKind::Plan, small_plan() + "\x05", "elemento 12 troncato"},
+        {"unknown tag", FileKind::Plan, int_el(0) + Le().u16(3).b, "tipo 3 sconosciuto"},
+        {"short integer", FileKind::Plan, int_el(0) + int_el(1).substr(0, 3), "richiede 2 byte, ne restano 1"},
+        {"short double", FileKind::Plan, dbl_el(1) + dbl_el(2).substr(0, 9), "richiede 8 byte, ne restano 7"},
+        {"odd element count", FileKind::Plan, plan_of({int_el(0), int_el(0)}, {int_el(0)}), "dispari (3)"},
+        {"not a number", FileKind::Plan, plan_of({int_el(0), dbl_el(nan)}, {int_el(0), dbl_el(1)}),
+         "metro 1, coordinata x"},
+        {"too many metres", FileKind::Plan, std::string(4 * (tool::MaxPlanMetres + 1), '\0'), "1007002 metri"},
+        {"beyond the largest plan", FileKind::Plan, std::string(tool::max_file_bytes(FileKind::Plan) + 2, '\0'),
+         "troppo grande"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = decode_error(c.kind, c.bytes);
+        EXPECT_TRUE(contains(error, c.reason)) << c.name << ": \"" << error << "\"";
+    }
+}
+
+// Every cut of a valid file is refused unless it leaves whole segment records or an even
+// number of whole plan elements; random bytes never make a decoder read out of bounds
+// (run under the asan preset to see it).
+TEST(ScenarioFiles, TruncationsAreRefusedAndNoiseIsHarmless) {
+    const std::string samples[] = {segment(14, 80, 0, 0, 0) + segment(1, 2, 3, 4, 5), scenario_with(85, slot85()),
+                                   small_plan()};
+    const FileKind kinds[] = {FileKind::Segments, FileKind::Scenario, FileKind::Plan};
+    std::vector<std::size_t> valid_cuts[3] = {{15}, {}, {}};
+    std::size_t offset = 0, elements = 0;
+    for (const std::size_t size : {4, 4, 10, 10, 2, 2, 4, 4, 10, 10, 2}) {  // small_plan() element by element
+        offset += size;
+        if (++elements % 2 == 0) valid_cuts[2].push_back(offset);
+    }
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(decode_error(kinds[k], samples[k]), "");
+        for (std::size_t cut = 0; cut < samples[k].size(); ++cut) {
+            const bool whole = std::find(valid_cuts[k].begin(), valid_cuts[k].end(), cut) != valid_cuts[k].end();
+            EXPECT_EQ(decode_error(kinds[k], samples[k].substr(0, cut)).empty(), whole)
+                << tool::kind_word(kinds[k]) << " " << cut;
+        }
+    }
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = samples[round % 3];
+        const int flips = 1 + static_cast<int>(random() % 4);
+        for (int f = 0; f < flips; ++f) bytes[random() % bytes.size()] = static_cast<char>(random());
+        bytes.resize(random() % (bytes.size() + 8), '\x05');
+        for (const FileKind kind : kinds) {
+            const std::string error = decode_error(kind, bytes);
+            (void)error;
+        }
+    }
+}
+
+TEST(ScenarioFiles, PlanSummary) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t points;
+        double length;
+        std::optional<double> heading;
+        double min_x, max_x, min_y, max_y;
+    } cases[] = {
+        {"straight", plan_of({int_el(0), int_el(0), dbl_el(0), empty_el()}, {int_el(0), int_el(1), dbl_el(2), empty_el()}),
+         3, 2.0, 0.0, 0, 0, 0, 2},
+        {"turned right", plan_of({int_el(0), int_el(0), dbl_el(1)}, {int_el(0), int_el(1), dbl_el(1)}), 3, 2.0, 90.0,
+         0, 1, 0, 1},
+        {"turned left and back", plan_of({int_el(0), dbl_el(-3)}, {int_el(0), dbl_el(-4)}), 2, 5.0,
+         std::atan2(-3.0, -4.0) * 180 / std::numbers::pi, -3, 0, -4, 0},
+        // A gap breaks the polyline: only steps between neighbouring points count.
+        {"gap", plan_of({int_el(0), empty_el(), int_el(5), int_el(5)}, {int_el(0), empty_el(), int_el(0), int_el(1)}),
+         3, 1.0, 0.0, 0, 5, 0, 1},
+        {"nothing", plan_of({empty_el()}, {empty_el()}), 0, 0.0, std::nullopt, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto plan = tool::decode_plan(c.bytes);
+        ASSERT_TRUE(plan.ok()) << plan.error;
+        const auto s = tool::summarize_plan(plan.table);
+        EXPECT_EQ(s.points, c.points);
+        EXPECT_DOUBLE_EQ(s.length, c.length);
+        ASSERT_EQ(s.final_heading_degrees.has_value(), c.heading.has_value());
+        if (c.heading) {
+            EXPECT_NEAR(*s.final_heading_degrees, *c.heading, 1e-9);
+        }
+        EXPECT_EQ(s.min_x, c.min_x);
+        EXPECT_EQ(s.max_x, c.max_x);
+        EXPECT_EQ(s.min_y, c.min_y);
+        EXPECT_EQ(s.max_y, c.max_y);
+    }
+    const auto s = tool::summarize_plan(tool::decode_plan(small_plan()).table);
+    EXPECT_EQ(s.x.int16, 2u);
+    EXPECT_EQ(s.x.doubles, 2u);
+    EXPECT_EQ(s.x.empty, 2u);
+}
+
+TEST(ScenarioFiles, KindFromName) {
+    const struct {
+        const char* name;
+        std::optional<FileKind> kind;
+    } cases[] = {
+        {"Canicattì_ZivuzodazI_linea.dat", FileKind::Plan},
+        {"Canicattì_ZivuzodazI_823.dat", FileKind::Segments},
+        {"Canicattì_ZivuzodazI_823.sim", FileKind::Scenario},
+        {"X_LINEA.DAT", FileKind::Plan},
+        {"x.Sim", FileKind::Scenario},
+        {"x_linea.txt", std::nullopt},
+        {"dat", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tool::kind_from_name(c.name), c.kind) << c.name;
+}
+
+// ---- the writers of compile/binary_files.hpp read back through the decoders ----
+
+TEST(ScenarioFiles, ReadsBackWhatTheBuildWrites) {
+    SegmentTable segments;
+    segments.records.resize(3);
+    segments.exists = true;
+    segments[2] = {SignalSegment, 21, -30, 10, 3, 101, 31, 2, 16, 99, 100};
+    const auto seg = tool::decode_segments(segment_bytes(segments));
+    ASSERT_TRUE(seg.ok()) << seg.error;
+    ASSERT_EQ(seg.table.size(), 3u);
+    EXPECT_EQ(seg.table[2].ValueB, -30);
+    EXPECT_EQ(seg.table[2].AdhesionCode, 100);
+
+    ScenarioTable scenario{};
+    scenario[85].text = w1252("Canicattì_ZivuzodazI");
+    scenario[85].Num4 = 35146;
+    scenario[86].Word5 = 30;
+    const auto sim = tool::decode_scenario(scenario_bytes(scenario));
+    ASSERT_TRUE(sim.ok()) << sim.error;
+    EXPECT_EQ(sim.table[85].text, scenario[85].text);
+    EXPECT_EQ(sim.table[85].Num4, 35146);
+    EXPECT_EQ(sim.table[86].Word5, 30);
+
+    TrackPlan plan;
+    plan.x = {0, 0, 0.25, 0, 0};
+    plan.y = {0, 1, 2, 0, 0};
+    plan.cursor = 3;
+    plan.exists = true;
+    const auto decoded = tool::decode_plan(track_plan_bytes(plan));
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.table.x_state,
+              (std::vector<PlanState>{PlanState::Int16, PlanState::Int16, PlanState::Double, PlanState::Empty,
+                                      PlanState::Empty}));
+    EXPECT_EQ(decoded.table.x[2], 0.25);
+}
+
+// ---- scenario_tool inspect ----
+
+class InspectCommand : public testing_tool::ToolTest {};
+
+TEST_F(InspectCommand, ShowsWhatEachFileHolds) {
+    spit(dir_ / "s_1.dat", segment(0, 0, 0, 0, 0) + segment(0, 5121, 2580, 0, 0, {0, 0, 0, 16, 99, 100}) +
+                               segment(0, 0, 0, 0, 0) + segment(1, 21, 0, 0, 3, {0, 0, 0, 0, 0, 0}) +
+                               segment(9, 1, 0, 0, 0));
+    spit(dir_ / "s_1.sim", scenario_with(85, slot85()));
+    spit(dir_ / "s_linea.dat", small_plan());
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"s_1.dat"},
+         "File dei segmenti: s_1.dat\n"
+         "5 record (segmenti 0-4), 3 con contenuto\n"
+         "segmento 1 (da 0 m): nessun oggetto, ValueA=5121, ValueB=2580, SpeedStep=16, GradientCode=99, "
+         "AdhesionCode=100\n"
+         "segmento 3 (da 100 m): segnale (SignalSegment, tipo 1), ValueA=21, ValueD=3\n"
+         "segmento 4 (da 150 m): tipo sconosciuto 9, ValueA=1\n"},
+        {{"s_1.sim"},
+         "File dello scenario: s_1.sim\n"
+         "87 slot, 1 con contenuto\n"
+         "slot 85 (scenario): Flag=7, Num1=27500, Num2=-1, Num3=1, Tag=255, Text=\"Canicattì_ZivuzodazI\", "
+         "Word1=610, Word2=-2, Word3=3, Word4=-32768, Word5=32767, Byte1=1, Byte2=2, Byte3=3, Byte4=250, "
+         "Num4=35146\n"},
+        {{"s_linea.dat", "--points"},
+         "Planimetria: s_linea.dat\n"
+         "metri: 6 (0-5)\n"
+         "x: vuoti 2, interi a 16 bit 2, double 2\n"
+         "y: vuoti 2, interi a 16 bit 2, double 2\n"
+         "punti (x e y presenti): 4\n"
+         "riquadro: x da 0.000 a 1.500, y da 0.000 a 3.000\n"
+         "lunghezza della linea: 3.532 m\n"
+         "direzione finale: 45.000 gradi (da +y, positivi verso +x)\n"
+         "metro 0: 0 0\nmetro 1: 0 1\nmetro 2: 0.5 2\nmetro 3: 1.5 3\nmetro 4: - -\nmetro 5: - -\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"inspect"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = tool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+}
+
+TEST_F(InspectCommand, JsonCarriesTheSameContent) {
+    spit(dir_ / "s_1.dat", segment(0, 0, 0, 0, 0) + segment(14, 80, 0, 0, 0));
+    spit(dir_ / "x.bin", scenario_with(80, Le().u8(0).i32(0).i32(0).i32(0).u8(0).u16(3).raw("\"\\\x01").raw(std::string(18, '\0')).b));
+    spit(dir_ / "s_linea.dat", small_plan());
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"s_1.dat"},
+         "{\"file\":\"s_1.dat\",\"kind\":\"dat\",\"records\":2,\"segments\":[{\"segment\":1,\"start_m\":0,\"Kind\":14,"
+         "\"kind_name\":\"SignboardSegment\",\"label\":\"cartello indicatore\",\"ValueA\":80,\"ValueB\":0,"
+         "\"ValueC\":0,\"ValueD\":0,\"SignalTime\":0,\"ApproachMark\":0,\"ZoneKind\":0,\"SpeedStep\":0,"
+         "\"GradientCode\":0,\"AdhesionCode\":0}]}\n"},
+        {{"x.bin", "--kind", "sim"},
+         "{\"file\":\"x.bin\",\"kind\":\"sim\",\"slots\":[{\"slot\":80,\"role\":\"cartello indicatore\",\"Flag\":0,"
+         "\"Num1\":0,\"Num2\":0,\"Num3\":0,\"Tag\":0,\"Word1\":0,\"Word2\":0,\"Word3\":0,\"Word4\":0,\"Word5\":0,"
+         "\"Byte1\":0,\"Byte2\":0,\"Byte3\":0,\"Byte4\":0,\"Num4\":0,\"Text\":\"\\\"\\\\\\u0001\"}]}\n"},
+        {{"s_linea.dat", "--points"},
+         "{\"file\":\"s_linea.dat\",\"kind\":\"plan\",\"metres\":6,\"last_metre\":5,"
+         "\"x\":{\"empty\":2,\"int16\":2,\"double\":2},\"y\":{\"empty\":2,\"int16\":2,\"double\":2},"
+         "\"point_count\":4,\"bounding_box\":{\"min_x\":0,\"max_x\":1.5,\"min_y\":0,\"max_y\":3},"
+         "\"length_m\":3.53224755112299,\"final_heading_degrees\":45,"
+         "\"points\":[[0,0,0],[1,0,1],[2,0.5,2],[3,1.5,3],[4,null,null],[5,null,null]]}\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"inspect", "--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = tool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(InspectCommand, RefusesWhatItCannotRead) {
+    spit(dir_ / "corto.dat", std::string(5, '\0'));
+    spit(dir_ / "strano.bin", "x");
+    const struct {
+        std::vector<std::string> args;
+        const char* in_stderr;
+    } cases[] = {
+        {{"corto.dat"}, "\"corto.dat\": file di tipo dat non valido: record 0 troncato"},
+        {{"corto.dat", "--json"}, "file di tipo dat non valido"},
+        {{"corto.dat", "--kind", "plan"}, "file di tipo plan non valido: elemento 2 troncato"},
+        {{"strano.bin"}, "non si capisce il tipo del file"},
+        {{"strano.bin", "--kind", "xyz"}, "tipo \"xyz\" sconosciuto"},
+        {{"corto.dat", "--points"}, "--points vale solo per la planimetria"},
+        {{"manca.sim"}, "Impossibile leggere \"manca.sim\""},
+        {{}, "manca il FILE"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"inspect"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = tool(args);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(c.args);
+        EXPECT_TRUE(contains(r.err, c.in_stderr)) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// Needs the compile subsystem: compile the shipped descriptions, then inspect each file.
+TEST_F(InspectCommand, ReadsBackWhatCompileWrote) {
+    spit(dir_ / "linea.txt", document_bytes(route_description_lines()));
+    spit(dir_ / "servizio.txt", document_bytes(service_description_lines()));
+    const Outcome c = tool({"compile", "--route", "linea.txt", "--service", "servizio.txt", "--out", "out"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    const std::string base = "out/Canicattì_ZivuzodazI_";
+    const struct {
+        std::string file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {base + "823.dat",
+         {"1001 record (segmenti 0-1000)", "segmento 1 (da 0 m): nessun oggetto, ValueA=5121, ValueB=",
+          "segmento 377 (da 18800 m): segnale (SignalSegment, tipo 1)"}},
+        {base + "823.sim",
+         {"87 slot,", "Text=\"Canicattì_ZivuzodazI\", Word1=610, Num4=", "Text=\"823\"", "Num2=43000"}},
+        {base + "linea.dat",
+         {"metri: 50001 (0-50000)\n", "x: vuoti 2, interi a 16 bit 2, double 49997\n",
+          "y: vuoti 2, interi a 16 bit 2, double 49997\n", "punti (x e y presenti): 49999\n"}},
+    };
+    for (const auto& k : cases) {
+        const Outcome r = tool({"inspect", k.file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const auto& line : k.lines) EXPECT_TRUE(contains(r.out, line)) << line << " missing in " << k.file;
+    }
+    EXPECT_EQ(fs::file_size(dir_ / (base + "linea.dat")), 999964u);
+    EXPECT_EQ(fs::file_size(dir_ / (base + "823.dat")), 15015u);
+}
+
+}  // namespace
+}  // namespace sb

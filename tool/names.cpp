@@ -1,0 +1,17 @@
+#include "tool/names.hpp"
+
+#include "driver/encoding.hpp"
+
+namespace sb::tool {
+
+std::optional<std::string> take_name(const std::optional<std::string>& utf8, const std::string& what, Text& target) {
+    if (!utf8) return std::nullopt;
+    if (utf8->empty()) return what + " non può essere vuoto";
+    if (utf8->find('/') != std::string::npos) return what + " \"" + *utf8 + "\" non può contenere \"/\"";
+    const auto text = to_cp1252(*utf8);
+    if (!text) return what + " \"" + *utf8 + "\" contiene caratteri non rappresentabili in Windows-1252";
+    target = *text;
+    return std::nullopt;
+}
+
+}  // namespace sb::tool
