@@ -52,21 +52,19 @@ TEST(LargeInput, TenMegabyteLineWithoutAComma) {
     const auto feature = compile(route_with("", "pendenza, 100, 5\r\n" + line + "\r\npendenza, 200, 0\r\n"), plain_service);
     EXPECT_EQ(feature.st->ErrorCode, 0);
     EXPECT_EQ(feature.st->Segments[2].GradientCode, 105);
+    // A text longer than its 16-bit length field can state is a read failure at its line.
     const auto board = compile(route_with("", "cartello_indicatore, 900, " + line + "\r\n"), plain_service);
-    EXPECT_EQ(board.st->ErrorCode, 0);
-    EXPECT_EQ(board.st->Scenario[80].text.size(), TenMegabytes);
-    // Its record keeps the 16-bit length it can state, so the records after it stay in place.
-    EXPECT_EQ(scenario_bytes(board.st->Scenario).size(), scenario_bytes(ScenarioTable{}).size() + 0xFFFF + 20 + 3);
+    EXPECT_EQ(board.st->ErrorCode, 25);
+    EXPECT_EQ(board.st->ErrorSource.line, 4);
 }
 
 TEST(LargeInput, UnterminatedQuotedFieldRunsToTheEnd) {
     std::string rest;
     while (rest.size() < TenMegabytes) rest += "pendenza, 100, 5\r\n";
-    // The text takes every line after the quote; nothing after it is read as a line.
+    // The text takes every line after the quote, far more than a text may hold.
     const auto out = compile(route_with("", "cartello_indicatore, 900, \"(Ponte\r\n" + rest), plain_service);
-    EXPECT_EQ(out.st->ErrorCode, 0);
-    EXPECT_EQ(out.st->Scenario[80].text.size(), 8 + rest.size() + 8);  // up to the end of the file
-    EXPECT_EQ(out.st->Segments[2].GradientCode, 100);
+    EXPECT_EQ(out.st->ErrorCode, 25);
+    EXPECT_EQ(out.st->ErrorSource.line, 4);
 
     const std::string quoted = "\"" + rest;
     FieldReader fields(quoted);
