@@ -149,6 +149,15 @@ FileLayer& posix_files() {
 }
 
 namespace {
+FileLayer* current_default = nullptr;
+}  // namespace
+
+FileLayer& default_files() { return current_default ? *current_default : posix_files(); }
+
+UseFiles::UseFiles(FileLayer& files) : previous_(current_default) { current_default = &files; }
+UseFiles::~UseFiles() { current_default = previous_; }
+
+namespace {
 
 // A failed clean-up would leave a stray file; one more try covers a
 // passing failure (an interrupted call, a busy device).

@@ -45,6 +45,23 @@ public:
 // The real file system.
 FileLayer& posix_files();
 
+// The layer every new RunState starts with: the real file system, unless a
+// test has put another one in its place with UseFiles.
+FileLayer& default_files();
+
+// While it lives, new RunStates use `files`: a whole command can then run
+// on an injected layer. Not for concurrent use.
+class UseFiles {
+public:
+    explicit UseFiles(FileLayer& files);
+    ~UseFiles();
+    UseFiles(const UseFiles&) = delete;
+    UseFiles& operator=(const UseFiles&) = delete;
+
+private:
+    FileLayer* previous_;
+};
+
 // One finished file waiting to be put in place.
 struct PendingFile {
     fs::path target;

@@ -18,6 +18,7 @@
 #include "driver/form_load.hpp"
 #include "faulty_files.hpp"
 #include "test_support.hpp"
+#include "tool/commands.hpp"
 
 namespace sb {
 namespace {
@@ -65,6 +66,13 @@ const std::map<std::string, std::string>& fresh() {
         return m;
     }();
     return bytes;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // What an earlier run left: other bytes, of another length.
@@ -249,6 +257,71 @@ TEST(FaultInjection, FileSetIsAllOrNothing) {
                 EXPECT_EQ(dir.names(), names);
                 for (const auto& [path, bytes] : contents(dir)) EXPECT_EQ(test::slurp(path), bytes);
             }
+        }
+    }
+}
+
+// "scenario_tool compile" over an earlier compile: the author's descriptions
+// are never touched, and the three binary files are all old or all new.
+TEST(FaultInjection, EveryFailingOperationOfAToolCompileLosesNothing) {
+    TempDir work;
+    const auto route = work / "linea.txt", service = work / "servizio.txt";
+    test::spit(route, fresh().at(name_of(OutputFile::RouteDescription)));
+    test::spit(service, fresh().at(name_of(OutputFile::ServiceDescription)));
+    const auto out = work / "uscita";
+    const tool::Args args = {"--route", route.string(), "--service", service.string(), "--out", out.string()};
+    const auto compile = [&](FileLayer& files) {
+        UseFiles use(files);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = tool::cmd_compile(args);
+        testing::internal::GetCapturedStdout();
+        return Outcome{status, testing::internal::GetCapturedStderr()};
+    };
+    const auto leave_previous_compile = [&] {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        for (OutputFile f : binaries) test::spit(out / name_of(f), previous(name_of(f)));
+    };
+
+    FaultyFiles counting;
+    leave_previous_compile();
+    ASSERT_EQ(compile(counting).status, 0);
+    for (long n = 1; n <= counting.operations(); ++n) {
+        leave_previous_compile();
+        FaultyFiles faulty;
+        faulty.fail_nth(n);
+        const Outcome run = compile(faulty);
+        SCOPED_TRACE("operation " + std::to_string(n) + " failed: " + faulty.injected() + run.err);
+        ASSERT_FALSE(faulty.injected().empty());
+
+        EXPECT_EQ(test::slurp(route), fresh().at(name_of(OutputFile::RouteDescription)));
+        EXPECT_EQ(test::slurp(service), fresh().at(name_of(OutputFile::ServiceDescription)));
+        std::vector<std::string> expected_names;
+        for (OutputFile f : binaries) expected_names.push_back(name_of(f));
+        std::sort(expected_names.begin(), expected_names.end());
+        EXPECT_EQ(names_in(out), expected_names);
+        int new_binaries = 0;
+        for (OutputFile f : binaries) {
+            const std::string bytes = test::slurp(out / name_of(f));
+            if (bytes == previous(name_of(f))) continue;
+            ++new_binaries;
+            const std::string* meant = faulty.meant_for(out / name_of(f));
+            ASSERT_NE(meant, nullptr);
+            EXPECT_EQ(bytes, *meant) << name_of(f) << " is neither old nor complete";
+            if (run.status == 0) {
+                EXPECT_EQ(bytes, fresh().at(name_of(f)));
+            }
+        }
+        EXPECT_TRUE(new_binaries == 0 || new_binaries == 3) << new_binaries << " of the binary files are new";
+        if (run.status == 0) {
+            EXPECT_EQ(new_binaries, 3);
+            EXPECT_NE(faulty.injected().find(".bak-"), std::string::npos);
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find("Impossibile "), std::string::npos);
+            EXPECT_NE(run.err.find("\"" + work.path().string() + "/"), std::string::npos);
+            EXPECT_NE(run.err.find(": Errore di input/output\n"), std::string::npos);
         }
     }
 }

@@ -239,6 +239,10 @@ int cmd_compile(const Args& args) {
                 report.message = end.message;
             }
         }
+        // The reader reads each description again and calls a failure error 25; the
+        // author needs the file and the reason.
+        for (const FileDescription* d : {&route_source, &service_source})
+            if (d->failure()) throw *d->failure();
     } catch (const FileSystemError& failure) {
         report_content_error(st, route, service, report);
         return file_failure(failure);
