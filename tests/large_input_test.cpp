@@ -91,15 +91,19 @@ TEST(LargeInput, MillionMetreRouteWithACurveEveryHundredMetres) {
     EXPECT_EQ(out.bytes_written, plan_bytes + scenario_bytes(st.Scenario).size() + 15 * 20141);
 }
 
-TEST(LargeInput, MillionLineDescription) {
-    // A million short lines, a gradient every metre: the cursor fills each segment once.
+// A quarter of a million lines here; the full million (100 MB) is a benchmark case.
+TEST(LargeInput, QuarterMillionLineDescription) {
+    // A gradient every 4 m: the cursor writes at least one segment per line and
+    // stops at the end of the table, whatever the number of lines.
     std::string lines;
-    lines.reserve(24u << 20);
-    for (int p = 0; p < 1000000; ++p) lines += "pendenza, " + std::to_string(p) + ", " + std::to_string(p % 7) + "\r\n";
+    lines.reserve(6u << 20);
+    for (int p = 0; p < 1000000; p += 4) lines += "pendenza, " + std::to_string(p) + ", " + std::to_string(p % 7) + "\r\n";
     const auto out = compile(route_with("", lines, 1000000), plain_service);
     EXPECT_EQ(out.st->ErrorCode, 0);
-    EXPECT_GE(out.st->Segments[20000].GradientCode, 100);
-    EXPECT_LE(out.st->Segments[20000].GradientCode, 106);
+    for (long long s = 0; s <= out.st->Segments.last() - 3; ++s) {
+        ASSERT_GE(out.st->Segments[s].GradientCode, 100) << s;
+        ASSERT_LE(out.st->Segments[s].GradientCode, 106) << s;
+    }
 }
 
 }  // namespace
