@@ -87,6 +87,13 @@ public:
         return 0;
     }
     int sync(int fd) override { return ::fsync(fd) == 0 ? 0 : errno; }
+    int sync_directory(const fs::path& dir) override {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        const int err = ::fsync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        return err;
+    }
     int close(int fd) override { return ::close(fd) == 0 ? 0 : errno; }
     int rename(const fs::path& from, const fs::path& to) override {
         return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -263,6 +270,12 @@ void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
             roll_back(files, staged, i);
             throw FileSystemError{FileAction::Rename, failed, err};
         }
+    }
+    // The new files are in place whatever this says; a failure only leaves
+    // them less safe from a power loss, which nothing here could mend.
+    if (!staged.empty()) {
+        const fs::path& target = staged.front().target;
+        files.sync_directory(target.has_parent_path() ? target.parent_path() : fs::path("."));
     }
     // The new set is in place; the backups only hold the old one.
     std::optional<FileSystemError> stray;

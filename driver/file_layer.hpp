@@ -31,6 +31,8 @@ public:
     virtual int open_temp(const fs::path& dir, const std::string& stem, fs::path& temp, int& fd) = 0;
     virtual int write_all(int fd, const char* data, std::size_t size) = 0;
     virtual int sync(int fd) = 0;
+    // Flushes a directory's entries, so that renames in it survive a power loss.
+    virtual int sync_directory(const fs::path& dir) = 0;
     virtual int close(int fd) = 0;
     virtual int rename(const fs::path& from, const fs::path& to) = 0;
     virtual int remove(const fs::path& path) = 0;  // ENOENT when missing

@@ -20,6 +20,7 @@ public:
         return 0;
     }
     int sync(int) override { return 0; }
+    int sync_directory(const fs::path&) override { return 0; }
     int close(int) override { return 0; }
     int rename(const fs::path&, const fs::path&) override { return 0; }
     int remove(const fs::path&) override { return ENOENT; }

@@ -128,6 +128,13 @@ void expect_nothing_lost(const TempDir& dir, const Outcome& run, const std::stri
     }
 }
 
+// The only failures a run may pass over: a clean-up that succeeds when tried
+// again, and the flush of a directory after its files are all in place.
+bool harmless(const FaultyFiles& files) {
+    const std::string& what = files.injected();
+    return what.find(".bak-") != std::string::npos || what.rfind("sync-directory ", 0) == 0;
+}
+
 TEST(FaultInjection, EveryFailingOperationOfABuilderRunLosesNothing) {
     FaultyFiles counting;
     {
@@ -137,7 +144,8 @@ TEST(FaultInjection, EveryFailingOperationOfABuilderRunLosesNothing) {
         ASSERT_EQ(run.status, 0) << run.err;
         expect_nothing_lost(dir, run, "");
     }
-    for (Op op : {Op::Open, Op::Write, Op::Sync, Op::Close, Op::Rename, Op::Remove, Op::Link, Op::Read})
+    for (Op op : {Op::Open, Op::Write, Op::Sync, Op::SyncDirectory, Op::Close, Op::Rename, Op::Remove, Op::Link,
+                  Op::Read})
         EXPECT_GT(counting.operations(op), 0) << test::op_name(op) << " never tried";
 
     for (long n = 1; n <= counting.operations(); ++n) {
@@ -149,9 +157,8 @@ TEST(FaultInjection, EveryFailingOperationOfABuilderRunLosesNothing) {
         SCOPED_TRACE("operation " + std::to_string(n) + " failed: " + faulty.injected() + run.err);
         ASSERT_FALSE(faulty.injected().empty());
         expect_nothing_lost(dir, run, "Errore di input/output", &faulty);
-        // Only a clean-up that succeeds when tried again lets the run end well.
         if (run.status == 0) {
-            EXPECT_NE(faulty.injected().find(".bak-"), std::string::npos);
+            EXPECT_TRUE(harmless(faulty)) << "a failure went unreported";
         }
     }
 }
@@ -316,7 +323,7 @@ TEST(FaultInjection, EveryFailingOperationOfAToolCompileLosesNothing) {
         EXPECT_TRUE(new_binaries == 0 || new_binaries == 3) << new_binaries << " of the binary files are new";
         if (run.status == 0) {
             EXPECT_EQ(new_binaries, 3);
-            EXPECT_NE(faulty.injected().find(".bak-"), std::string::npos);
+            EXPECT_TRUE(harmless(faulty)) << "a failure went unreported";
         } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_NE(run.err.find("Impossibile "), std::string::npos);

@@ -12,13 +12,14 @@
 
 namespace sb::test {
 
-enum class Op { Open, Write, Sync, Close, Rename, Remove, Link, Read };
+enum class Op { Open, Write, Sync, SyncDirectory, Close, Rename, Remove, Link, Read };
 
 inline const char* op_name(Op op) {
     switch (op) {
         case Op::Open: return "open";
         case Op::Write: return "write";
         case Op::Sync: return "sync";
+        case Op::SyncDirectory: return "sync-directory";
         case Op::Close: return "close";
         case Op::Rename: return "rename";
         case Op::Remove: return "remove";
@@ -75,6 +76,7 @@ public:
     // Durability cannot be observed here; skipping the real fsync keeps a
     // run of every failure point fast.
     int sync(int fd) override { return inject(Op::Sync, open_[fd]); }
+    int sync_directory(const fs::path& dir) override { return inject(Op::SyncDirectory, dir); }
     int close(int fd) override {
         const int err = inject(Op::Close, open_[fd]);
         open_.erase(fd);
