@@ -197,17 +197,6 @@ TEST(FaultInjection, OutputNameTakenByADirectory) {
     }
 }
 
-TEST(FaultInjection, ReadOnlyOutputDirectory) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory; see RefusingEveryChange";
-    TempDir dir;
-    leave_previous_run(dir);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const Outcome run = build(dir.path(), posix_files());
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    expect_nothing_lost(dir, run, "Permesso negato");
-    EXPECT_EQ(run.status, 1);
-}
-
 // What a read-only directory does, for any user: every change is refused.
 TEST(FaultInjection, RefusingEveryChange) {
     TempDir dir;
@@ -268,69 +257,140 @@ TEST(FaultInjection, FileSetIsAllOrNothing) {
     }
 }
 
-// "scenario_tool compile" over an earlier compile: the author's descriptions
-// are never touched, and the three binary files are all old or all new.
-TEST(FaultInjection, EveryFailingOperationOfAToolCompileLosesNothing) {
-    TempDir work;
-    const auto route = work / "linea.txt", service = work / "servizio.txt";
-    test::spit(route, fresh().at(name_of(OutputFile::RouteDescription)));
-    test::spit(service, fresh().at(name_of(OutputFile::ServiceDescription)));
-    const auto out = work / "uscita";
-    const tool::Args args = {"--route", route.string(), "--service", service.string(), "--out", out.string()};
-    const auto compile = [&](FileLayer& files) {
+// "scenario_tool compile" of the shipped descriptions over an earlier compile:
+// the author's descriptions are never touched, and the three binary files are
+// all old or all new.
+class ToolCompile {
+public:
+    ToolCompile() {
+        test::spit(route_, fresh().at(name_of(OutputFile::RouteDescription)));
+        test::spit(service_, fresh().at(name_of(OutputFile::ServiceDescription)));
+    }
+    // A fresh output directory holding what an earlier compile left.
+    void leave_previous_compile() const {
+        std::filesystem::remove_all(out_);
+        std::filesystem::create_directory(out_);
+        for (OutputFile f : binaries) test::spit(out_ / name_of(f), previous(name_of(f)));
+    }
+    const std::filesystem::path& out() const { return out_; }
+
+    Outcome compile(FileLayer& files) const {
+        const tool::Args args = {"--route", route_.string(), "--service", service_.string(), "--out", out_.string()};
         UseFiles use(files);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const int status = tool::cmd_compile(args);
         testing::internal::GetCapturedStdout();
         return Outcome{status, testing::internal::GetCapturedStderr()};
-    };
-    const auto leave_previous_compile = [&] {
-        std::filesystem::remove_all(out);
-        std::filesystem::create_directory(out);
-        for (OutputFile f : binaries) test::spit(out / name_of(f), previous(name_of(f)));
-    };
+    }
 
-    FaultyFiles counting;
-    leave_previous_compile();
-    ASSERT_EQ(compile(counting).status, 0);
-    for (long n = 1; n <= counting.operations(); ++n) {
-        leave_previous_compile();
-        FaultyFiles faulty;
-        faulty.fail_nth(n);
-        const Outcome run = compile(faulty);
-        SCOPED_TRACE("operation " + std::to_string(n) + " failed: " + faulty.injected() + run.err);
-        ASSERT_FALSE(faulty.injected().empty());
-
-        EXPECT_EQ(test::slurp(route), fresh().at(name_of(OutputFile::RouteDescription)));
-        EXPECT_EQ(test::slurp(service), fresh().at(name_of(OutputFile::ServiceDescription)));
+    // As expect_nothing_lost, for the tool's output directory.
+    void expect_nothing_lost(const Outcome& run, const std::string& reason, const FaultyFiles* files,
+                             const std::string& blocked = "") const {
+        EXPECT_EQ(test::slurp(route_), fresh().at(name_of(OutputFile::RouteDescription)));
+        EXPECT_EQ(test::slurp(service_), fresh().at(name_of(OutputFile::ServiceDescription)));
         std::vector<std::string> expected_names;
         for (OutputFile f : binaries) expected_names.push_back(name_of(f));
         std::sort(expected_names.begin(), expected_names.end());
-        EXPECT_EQ(names_in(out), expected_names);
+        EXPECT_EQ(names_in(out_), expected_names);
         int new_binaries = 0;
         for (OutputFile f : binaries) {
-            const std::string bytes = test::slurp(out / name_of(f));
-            if (bytes == previous(name_of(f))) continue;
-            ++new_binaries;
-            const std::string* meant = faulty.meant_for(out / name_of(f));
-            ASSERT_NE(meant, nullptr);
-            EXPECT_EQ(bytes, *meant) << name_of(f) << " is neither old nor complete";
-            if (run.status == 0) {
-                EXPECT_EQ(bytes, fresh().at(name_of(f)));
+            const std::string name = name_of(f);
+            if (name == blocked) {
+                EXPECT_TRUE(std::filesystem::is_directory(out_ / name));
+                continue;
             }
+            const std::string bytes = test::slurp(out_ / name);
+            if (bytes == previous(name)) continue;
+            ++new_binaries;
+            const std::string* meant = files ? files->meant_for(out_ / name) : nullptr;
+            EXPECT_EQ(bytes, meant ? *meant : fresh().at(name)) << name << " is neither old nor complete";
         }
         EXPECT_TRUE(new_binaries == 0 || new_binaries == 3) << new_binaries << " of the binary files are new";
         if (run.status == 0) {
             EXPECT_EQ(new_binaries, 3);
-            EXPECT_TRUE(harmless(faulty)) << "a failure went unreported";
+            for (OutputFile f : binaries) EXPECT_EQ(test::slurp(out_ / name_of(f)), fresh().at(name_of(f)));
         } else {
             EXPECT_EQ(run.status, 1);
-            EXPECT_NE(run.err.find("Impossibile "), std::string::npos);
-            EXPECT_NE(run.err.find("\"" + work.path().string() + "/"), std::string::npos);
-            EXPECT_NE(run.err.find(": Errore di input/output\n"), std::string::npos);
+            EXPECT_NE(run.err.find("Impossibile "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("\"" + work_.path().string() + "/"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(": " + reason + "\n"), std::string::npos) << run.err;
         }
     }
+
+private:
+    TempDir work_;
+    std::filesystem::path route_ = work_ / "linea.txt", service_ = work_ / "servizio.txt", out_ = work_ / "uscita";
+};
+
+TEST(FaultInjection, EveryFailingOperationOfAToolCompileLosesNothing) {
+    ToolCompile tool;
+    FaultyFiles counting;
+    tool.leave_previous_compile();
+    ASSERT_EQ(tool.compile(counting).status, 0);
+    for (long n = 1; n <= counting.operations(); ++n) {
+        tool.leave_previous_compile();
+        FaultyFiles faulty;
+        faulty.fail_nth(n);
+        const Outcome run = tool.compile(faulty);
+        SCOPED_TRACE("operation " + std::to_string(n) + " failed: " + faulty.injected() + run.err);
+        ASSERT_FALSE(faulty.injected().empty());
+        tool.expect_nothing_lost(run, "Errore di input/output", &faulty);
+        if (run.status == 0) {
+            EXPECT_TRUE(harmless(faulty)) << "a failure went unreported";
+        }
+    }
+}
+
+TEST(FaultInjection, ToolCompileOnAFullDiskARefusingDirectoryAndADirectoryInTheWay) {
+    ToolCompile tool;
+    FaultyFiles counting;
+    tool.leave_previous_compile();
+    ASSERT_EQ(tool.compile(counting).status, 0);
+    for (long k = 1; k <= counting.operations(Op::Write); ++k) {
+        tool.leave_previous_compile();
+        FaultyFiles faulty;
+        faulty.fail_from(Op::Write, k, ENOSPC);
+        SCOPED_TRACE("full from write " + std::to_string(k));
+        tool.expect_nothing_lost(tool.compile(faulty), "Spazio esaurito sul dispositivo", &faulty);
+    }
+    {
+        tool.leave_previous_compile();
+        FaultyFiles faulty;
+        for (Op op : {Op::Open, Op::Rename, Op::Remove, Op::Link}) faulty.fail_from(op, 1, EACCES);
+        tool.expect_nothing_lost(tool.compile(faulty), "Permesso negato", &faulty);
+    }
+    for (OutputFile f : binaries) {
+        tool.leave_previous_compile();
+        std::filesystem::remove(tool.out() / name_of(f));
+        std::filesystem::create_directories(tool.out() / name_of(f) / "dentro");
+        SCOPED_TRACE(name_of(f));
+        const Outcome run = tool.compile(posix_files());
+        tool.expect_nothing_lost(run, "È una directory", nullptr, name_of(f));
+        EXPECT_NE(run.err.find("\"" + (tool.out() / name_of(f)).string() + "\": È una directory"), std::string::npos);
+    }
+}
+
+// Permissions bind every user but root; RefusingEveryChange and the tool's
+// refusing directory cover the same ground for root too.
+TEST(FaultInjection, ReadOnlyOutputDirectory) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
+    const auto read_only = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec;
+    TempDir dir;
+    leave_previous_run(dir);
+    std::filesystem::permissions(dir.path(), read_only);
+    const Outcome run = build(dir.path(), posix_files());
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.status, 1);
+    expect_nothing_lost(dir, run, "Permesso negato");
+
+    ToolCompile tool;
+    tool.leave_previous_compile();
+    std::filesystem::permissions(tool.out(), read_only);
+    const Outcome compiled = tool.compile(posix_files());
+    std::filesystem::permissions(tool.out(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(compiled.status, 1);
+    tool.expect_nothing_lost(compiled, "Permesso negato", nullptr);
 }
 
 // A description that cannot be read is named in the error, not the one before it.
