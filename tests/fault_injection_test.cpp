@@ -1,5 +1,5 @@
-// File failures at every point of a builder run: whatever fails, the run
-// ends with a message that names the file and the reason, and every output
+// File failures at every point of a builder run and of "scenario_tool
+// compile": whatever fails, the run ends with a message that names the file and the reason, and every output
 // holds either what an earlier run left or its complete new bytes, the three
 // binary files all old or all new, with no temporary or backup file left.
 
