@@ -28,17 +28,31 @@ public:
         : files_(files), path_(std::move(path)), delete_after_(delete_after) {}
     std::string display_name() const override { return path_.string(); }
     bool exists() override { return files_.exists(path_); }
-    bool load(std::string& bytes) override { return files_.read_all(path_, bytes) == 0; }
+    // A missing description is the reader's own error (101 or 25), not a file failure.
+    bool load(std::string& bytes) override {
+        const int err = files_.read_all(path_, bytes);
+        if (err == ENOENT) return false;
+        return note(FileAction::Read, err);
+    }
     bool consume() override {
         if (!delete_after_) return true;
         const int err = files_.remove(path_);
-        return err == 0 || err == ENOENT;  // already gone is fine
+        return note(FileAction::Delete, err == ENOENT ? 0 : err);  // already gone is fine
     }
+    // The first operation on the file that failed: the reader only says
+    // "error 25", the person running the build needs the file and the reason.
+    const std::optional<FileSystemError>& failure() const { return failure_; }
 
 private:
+    bool note(FileAction action, int err) {
+        if (err != 0 && !failure_) failure_ = FileSystemError{action, path_, err};
+        return err == 0;
+    }
+
     FileLayer& files_;
     std::filesystem::path path_;
     bool delete_after_;
+    std::optional<FileSystemError> failure_;
 };
 
 // A description held in memory (tests, fuzzing); nullopt = missing.

@@ -89,7 +89,7 @@ public:
             if (route_stage() == Next::Continue) service_stage();
         } catch (const ReadFailure&) {
             set_error(st_, 25);
-            if (fields_) note_source(fields_->place());
+            note_source(fields_ ? fields_->place() : FieldPlace{});
             consume(d_.route, route_consumed_);  // clean-up goes on whatever it meets
             consume(d_.service, service_consumed_);
         }
@@ -98,10 +98,12 @@ public:
 private:
     // ---- fields -------------------------------------------------------------
     void open(DescriptionSource& source, std::string& bytes) {
+        // A description that cannot be loaded is not to be blamed on the one read before it.
+        fields_ = nullptr;
+        source_name_ = source.display_name();
         if (!source.load(bytes)) throw ReadFailure{};
         reader_.emplace(bytes);
         fields_ = &*reader_;
-        source_name_ = source.display_name();
     }
     bool at_end() { return fields_->at_end(); }
     // The keyword field goes through LineBuffer.

@@ -31,9 +31,14 @@ public:
     virtual int open_temp(const fs::path& dir, const std::string& stem, fs::path& temp, int& fd) = 0;
     virtual int write_all(int fd, const char* data, std::size_t size) = 0;
     virtual int sync(int fd) = 0;
+    // Flushes a directory's entries, so that renames in it survive a power loss.
+    virtual int sync_directory(const fs::path& dir) = 0;
     virtual int close(int fd) = 0;
     virtual int rename(const fs::path& from, const fs::path& to) = 0;
     virtual int remove(const fs::path& path) = 0;  // ENOENT when missing
+    // A second name for an existing file; ENOENT when `from` is missing,
+    // EISDIR when it is a directory.
+    virtual int link(const fs::path& from, const fs::path& to) = 0;
     virtual int read_all(const fs::path& path, std::string& bytes) = 0;
     virtual bool exists(const fs::path& path) = 0;
     virtual int create_directories(const fs::path& dir) = 0;
@@ -42,17 +47,39 @@ public:
 // The real file system.
 FileLayer& posix_files();
 
+// The layer every new RunState starts with: the real file system, unless a
+// test has put another one in its place with UseFiles.
+FileLayer& default_files();
+
+// While it lives, new RunStates use `files`: a whole command can then run
+// on an injected layer. Not for concurrent use.
+class UseFiles {
+public:
+    explicit UseFiles(FileLayer& files);
+    ~UseFiles();
+    UseFiles(const UseFiles&) = delete;
+    UseFiles& operator=(const UseFiles&) = delete;
+
+private:
+    FileLayer* previous_;
+};
+
 // One finished file waiting to be put in place.
 struct PendingFile {
     fs::path target;
     fs::path temp;
+    fs::path backup;  // the previous target under a second name, while a set is committed
 };
 
 // Writes `bytes` to a new temporary file beside `target`, flushed to disk.
 // Throws FileSystemError; never leaves the temporary file behind on failure.
 PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes);
-// Renames staged files over their targets, in order; removes the temporaries
-// of those not yet renamed when one rename fails, then throws.
+// Renames staged files over their targets as one set: either every target
+// holds its new bytes, or every target is as it was (restored from a hard-link
+// backup taken before the first rename) and the temporaries are gone. Throws
+// FileSystemError on failure; no temporary or backup file is left either way,
+// unless the file system refuses even to put a backup back, in which case the
+// backup is kept as the only copy of the previous file.
 void commit_files(FileLayer& files, std::vector<PendingFile>& staged);
 // Removes staged temporaries after a failure; never throws.
 void discard_files(FileLayer& files, std::vector<PendingFile>& staged);

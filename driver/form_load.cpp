@@ -29,7 +29,19 @@ void Form_Load(RunState& st) {
     FileDescription service(*st.files, output_path(st, OutputFile::ServiceDescription), true);
     Descriptions descriptions{route, service};
     std::int32_t j = 1;
-    memorizza_percorso(st, j, descriptions);
+    // A description the reader could not read or delete ends the run as a
+    // file failure, naming the file and the reason.
+    const auto file_failure = [&] {
+        for (const FileDescription* d : {&route, &service})
+            if (d->failure()) throw *d->failure();
+    };
+    try {
+        memorizza_percorso(st, j, descriptions);
+    } catch (const RunEnd&) {
+        file_failure();
+        throw;
+    }
+    file_failure();
 }
 
 namespace {

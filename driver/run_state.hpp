@@ -37,7 +37,7 @@ struct RunState {
     int ZoneCount = 0;
     TrackPlan Plan;           // `TrackPlan`
 
-    FileLayer* files = &posix_files();
+    FileLayer* files = &default_files();
     bool interactive = false;  // standard input is a terminal: `errore` waits for Enter
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -208,8 +209,11 @@ int cmd_compile(const Args& args) {
     try {
         // Kept only to show source lines; a missing description is the reader's
         // to report (101 for the route, 25 for the service), as in the builder.
-        for (Input* input : {&route, &service})
-            if (st.files->read_all(input->path, input->bytes) != 0) input->bytes.clear();
+        for (Input* input : {&route, &service}) {
+            const int err = st.files->read_all(input->path, input->bytes);
+            if (err == ENOENT) input->bytes.clear();
+            else if (err != 0) throw FileSystemError{FileAction::Read, input->path, err};
+        }
         // The descriptions are the author's: a binary file must never land on one of them.
         for (const auto& out : binary_paths(st, plan))
             for (const Input* input : {&route, &service}) {
@@ -240,6 +244,10 @@ int cmd_compile(const Args& args) {
                 report.message = end.message;
             }
         }
+        // The reader reads each description again and calls a failure error 25; the
+        // author needs the file and the reason.
+        for (const FileDescription* d : {&route_source, &service_source})
+            if (d->failure()) throw *d->failure();
     } catch (const FileSystemError& failure) {
         report_content_error(st, route, service, report);
         return file_failure(failure);
