@@ -1,9 +1,9 @@
 #pragma once
-// The decoders behind "scenario_tool inspect" on arbitrary bytes, and what
-// must hold whatever the bytes. Shared by the fuzzer and the regression tests.
-// Each of the three file kinds is tried on every input: a decoder may refuse
-// the bytes with a reason, but whatever it accepts must encode back to exactly
-// those bytes.
+// The decoders behind "scenario_tool inspect" and "plot" on arbitrary bytes,
+// and what must hold whatever the bytes. Shared by the fuzzer and the
+// regression tests. Each of the three file kinds is tried on every input: a
+// decoder may refuse the bytes with a reason, but whatever it accepts must
+// encode back to exactly those bytes, and be drawn.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "compile/binary_files.hpp"
+#include "tool/plot_svg.hpp"
 #include "tool/scenario_files.hpp"
 
 namespace sb::fuzz {
@@ -62,6 +63,15 @@ inline std::string decode_and_check(std::string_view bytes) {
             summary.y.empty + summary.y.int16 + summary.y.doubles != summary.metres || summary.points > summary.metres)
             return "planimetria: riepilogo incoerente";
     }
+
+    // Each file reaches the drawing on its own, beside whatever the others hold.
+    if (!segments.ok() && !scenario.ok() && !plan.ok()) return "";
+    tool::PlotInput input;
+    input.segments = segments.ok() ? segments.table : std::vector<SegmentRecord>(1);
+    if (scenario.ok()) input.scenario = scenario.table;
+    if (plan.ok()) input.plan = plan.table;
+    const std::string svg = tool::plot_svg(input);
+    if (svg.rfind("<", 0) != 0 || svg.find("</svg>") == std::string::npos) return "disegno senza documento SVG";
     return "";
 }
 
