@@ -1,25 +1,33 @@
 # Thin wrapper over the CMake presets; see README.md.
 JOBS ?= $(shell nproc)
+# Extra cache settings for the configure step, e.g. -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
+CONFIGURE_FLAGS ?=
 
-.PHONY: all build run test bench asan clean
+.PHONY: all configure build run test bench asan clean
 
 all: build
 
-build:
-	cmake --preset default
+configure:
+	cmake --preset default $(CONFIGURE_FLAGS)
+
+build: configure
 	cmake --build --preset default -j $(JOBS)
 
-run: build
+# Builds only the builder: a newcomer waits for nothing else.
+run: configure
+	cmake --build --preset default -j $(JOBS) --target scenario_builder
 	./build/bin/scenario_builder
+	@echo "File scritti in $(CURDIR)/build/bin/"
 
 test: build
 	ctest --preset default -j $(JOBS)
 
-bench: build
+bench: configure
+	cmake --build --preset default -j $(JOBS) --target scenario_bench
 	./build/bin/scenario_bench
 
 asan:
-	cmake --preset asan
+	cmake --preset asan $(CONFIGURE_FLAGS)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 

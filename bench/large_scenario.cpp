@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compile/placement.hpp"
-#include "compile/tables.hpp"
+#include "model/tables.hpp"
 
 namespace sb::bench {
 namespace {

@@ -38,14 +38,15 @@
 
 #include "bench/large_scenario.hpp"
 #include "compile/compile_step.hpp"
-#include "descriptions/description_content.hpp"
-#include "descriptions/description_source.hpp"
-#include "driver/document_writer.hpp"
-#include "driver/error_messages.hpp"
-#include "driver/file_layer.hpp"
-#include "driver/file_names.hpp"
-#include "driver/form_load.hpp"
-#include "driver/run_state.hpp"
+#include "content/description_content.hpp"
+#include "format/description_source.hpp"
+#include "format/document_writer.hpp"
+#include "compile/error_messages.hpp"
+#include "platform/file_layer.hpp"
+#include "model/file_names.hpp"
+#include "builder/form_load.hpp"
+#include "content/scenario_names.hpp"
+#include "model/run_state.hpp"
 
 namespace sb::bench {
 namespace {

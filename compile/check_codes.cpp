@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "driver/encoding.hpp"
-#include "driver/platform.hpp"
+#include "platform/encoding.hpp"
+#include "compile/errore.hpp"
 
 namespace sb {
 
@@ -43,11 +43,11 @@ void stamp_tables(RunState& st) {
     // A table too short to have record 1 has no reserved fields to check or fill.
     SegmentRecord* first = st.Segments.contains(1) ? &st.Segments[1] : nullptr;
 
-    if (scene.Word1 != 0 || (first && first->ValueA != 0)) errore(st, "1250");
+    if (scene.Word1 != 0 || (first && first->ValueA != 0)) errore(st.interactive, "1250");
     scene.Word1 = SimStamp;
     if (first) first->ValueA = DatStamp;
 
-    if (scene.Num4 != 0 || (first && first->ValueB != 0)) errore(st, "1251");
+    if (scene.Num4 != 0 || (first && first->ValueB != 0)) errore(st.interactive, "1251");
     scene.Num4 = codice_gara_st(st);
     if (first) first->ValueB = codice_gara_og(st);
 }

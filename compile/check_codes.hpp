@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "driver/run_state.hpp"
+#include "model/run_state.hpp"
 
 namespace sb {
 

@@ -2,7 +2,7 @@
 
 #include "compile/binary_files.hpp"
 #include "compile/check_codes.hpp"
-#include "descriptions/reader.hpp"
+#include "compile/reader.hpp"
 
 namespace sb {
 

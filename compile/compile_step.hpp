@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "descriptions/description_source.hpp"
-#include "driver/run_state.hpp"
+#include "format/description_source.hpp"
+#include "model/run_state.hpp"
 
 namespace sb {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/run_state.hpp"
+#include "model/run_state.hpp"
 
 namespace sb {
 

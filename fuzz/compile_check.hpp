@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "compile/compile_step.hpp"
-#include "descriptions/description_source.hpp"
-#include "driver/error_messages.hpp"
-#include "driver/form_load.hpp"
+#include "format/description_source.hpp"
+#include "compile/error_messages.hpp"
+#include "content/scenario_names.hpp"
 #include "fuzz/null_files.hpp"
 
 namespace sb::fuzz {

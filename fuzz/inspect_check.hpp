@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "compile/binary_files.hpp"
+#include "model/binary_encode.hpp"
 #include "tool/plot_svg.hpp"
-#include "tool/scenario_files.hpp"
+#include "model/binary_decode.hpp"
 
 namespace sb::fuzz {
 
@@ -23,15 +23,15 @@ inline void put16(std::string& out, std::uint16_t v) {
 }
 
 // The plan file as the builder lays it out: every x element, then every y element.
-inline std::string encode_plan(const tool::DecodedPlan& plan) {
+inline std::string encode_plan(const DecodedPlan& plan) {
     std::string out;
     for (const auto* half : {&plan.x, &plan.y}) {
         const auto& states = half == &plan.x ? plan.x_state : plan.y_state;
         for (std::size_t m = 0; m < plan.metres(); ++m) {
             put16(out, static_cast<std::uint16_t>(states[m]));
-            if (states[m] == tool::PlanState::Int16) {
+            if (states[m] == PlanState::Int16) {
                 put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>((*half)[m])));
-            } else if (states[m] == tool::PlanState::Double) {
+            } else if (states[m] == PlanState::Double) {
                 std::uint64_t bits = 0;
                 std::memcpy(&bits, &(*half)[m], sizeof bits);
                 for (int k = 0; k < 8; ++k) out += static_cast<char>((bits >> (8 * k)) & 0xFF);
@@ -43,7 +43,7 @@ inline std::string encode_plan(const tool::DecodedPlan& plan) {
 
 // Decodes `bytes` as each kind of file; returns the property it broke, or "".
 inline std::string decode_and_check(std::string_view bytes) {
-    const auto segments = tool::decode_segments(bytes);
+    const auto segments = decode_segments(bytes);
     if (segments.ok()) {
         SegmentTable table;
         table.records = segments.table;
@@ -51,13 +51,13 @@ inline std::string decode_and_check(std::string_view bytes) {
         if (segment_bytes(table) != bytes) return "segmenti: la ricodifica non dà gli stessi byte";
     }
 
-    const auto scenario = tool::decode_scenario(bytes);
+    const auto scenario = decode_scenario(bytes);
     if (scenario.ok() && scenario_bytes(scenario.table) != bytes) return "scenario: la ricodifica non dà gli stessi byte";
 
-    const auto plan = tool::decode_plan(bytes);
+    const auto plan = decode_plan(bytes);
     if (plan.ok()) {
         if (encode_plan(plan.table) != bytes) return "planimetria: la ricodifica non dà gli stessi byte";
-        const auto summary = tool::summarize_plan(plan.table);
+        const auto summary = summarize_plan(plan.table);
         if (summary.metres != plan.table.metres() ||
             summary.x.empty + summary.x.int16 + summary.x.doubles != summary.metres ||
             summary.y.empty + summary.y.int16 + summary.y.doubles != summary.metres || summary.points > summary.metres)

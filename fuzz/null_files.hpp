@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "driver/file_layer.hpp"
+#include "platform/file_layer.hpp"
 
 namespace sb::fuzz {
 

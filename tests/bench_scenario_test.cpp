@@ -7,9 +7,9 @@
 
 #include "bench/large_scenario.hpp"
 #include "compile/compile_step.hpp"
-#include "driver/error_messages.hpp"
-#include "driver/file_names.hpp"
-#include "driver/form_load.hpp"
+#include "compile/error_messages.hpp"
+#include "model/file_names.hpp"
+#include "content/scenario_names.hpp"
 #include "test_support.hpp"
 
 namespace sb {

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "compile/binary_files.hpp"
-#include "driver/encoding.hpp"
+#include "model/binary_encode.hpp"
+#include "platform/encoding.hpp"
 
 namespace sb {
 namespace {

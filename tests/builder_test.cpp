@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "driver/document_writer.hpp"
-#include "driver/encoding.hpp"
-#include "driver/platform.hpp"
+#include "format/document_writer.hpp"
+#include "platform/encoding.hpp"
+#include "compile/errore.hpp"
 #include "test_support.hpp"
 
 namespace sb {
@@ -120,7 +120,7 @@ TEST(Errore, PrintsThePromptAndEndsWithStatusThree) {
     RunState st;
     testing::internal::CaptureStderr();
     try {
-        errore(st, "1250");
+        errore(st.interactive, "1250");
         FAIL() << "errore returned";
     } catch (const RunEnd& end) {
         EXPECT_EQ(end.status, 3);

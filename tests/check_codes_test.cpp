@@ -4,7 +4,7 @@
 
 #include "compile/check_codes.hpp"
 #include "compile/placement.hpp"
-#include "driver/encoding.hpp"
+#include "platform/encoding.hpp"
 
 namespace sb {
 namespace {

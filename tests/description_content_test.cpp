@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "descriptions/description_content.hpp"
-#include "driver/document_writer.hpp"
-#include "driver/encoding.hpp"
+#include "content/description_content.hpp"
+#include "format/document_writer.hpp"
+#include "platform/encoding.hpp"
 #include "tool_process.hpp"
 
 namespace sb {

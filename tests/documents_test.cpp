@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "documents/companion_documents.hpp"
-#include "driver/encoding.hpp"
+#include "content/companion_documents.hpp"
+#include "platform/encoding.hpp"
 
 namespace sb {
 namespace {

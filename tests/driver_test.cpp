@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/encoding.hpp"
+#include "platform/encoding.hpp"
 
 namespace sb {
 namespace {
@@ -34,7 +34,9 @@ TEST(Encoding, ConvertsBothWaysAndRefusesWhatItCannotHold) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(to_cp1252(c.utf8), c.cp1252) << c.utf8;
-        if (c.cp1252) EXPECT_EQ(to_utf8(*c.cp1252), c.utf8);
+        if (c.cp1252) {
+            EXPECT_EQ(to_utf8(*c.cp1252), c.utf8);
+        }
     }
     EXPECT_EQ(to_utf8("\x81"), "\xEF\xBF\xBD");  // undefined byte shows as U+FFFD
     EXPECT_THROW(w1252("Ω"), std::logic_error);

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "descriptions/description_content.hpp"
-#include "descriptions/reader.hpp"
-#include "driver/file_names.hpp"
-#include "driver/form_load.hpp"
+#include "content/description_content.hpp"
+#include "compile/reader.hpp"
+#include "model/file_names.hpp"
+#include "builder/form_load.hpp"
+#include "content/scenario_names.hpp"
 #include "faulty_files.hpp"
 #include "test_support.hpp"
 #include "tool/commands.hpp"

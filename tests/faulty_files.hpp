@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "driver/file_layer.hpp"
+#include "platform/file_layer.hpp"
 
 namespace sb::test {
 

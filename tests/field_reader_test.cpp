@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "descriptions/field_reader.hpp"
-#include "descriptions/keywords.hpp"
+#include "format/field_reader.hpp"
+#include "format/keywords.hpp"
 
 namespace sb {
 namespace {

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "compile/binary_files.hpp"
+#include "model/binary_encode.hpp"
 #include "compile/compile_step.hpp"
-#include "descriptions/field_reader.hpp"
-#include "descriptions/reader.hpp"
-#include "driver/form_load.hpp"
+#include "format/field_reader.hpp"
+#include "compile/reader.hpp"
+#include "content/scenario_names.hpp"
 #include "fuzz/null_files.hpp"
 
 namespace sb {

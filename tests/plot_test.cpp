@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/encoding.hpp"
+#include "platform/encoding.hpp"
 #include "tests/tool_process.hpp"
 #include "tool/plot_svg.hpp"
 
@@ -319,11 +319,11 @@ PlotInput tiny_scenario(bool with_plan = true) {
     if (with_plan) {
         // Straight, then a right-hand curve of 0.001 rad per metre, then straight again.
         const std::size_t metres = RouteLength + RunOutMetres + 1;
-        tool::DecodedPlan p;
+        DecodedPlan p;
         p.x.assign(metres, 0);
         p.y.assign(metres, 0);
-        p.x_state.assign(metres, tool::PlanState::Double);
-        p.y_state.assign(metres, tool::PlanState::Double);
+        p.x_state.assign(metres, PlanState::Double);
+        p.y_state.assign(metres, PlanState::Double);
         double x = 0, y = 0, heading = 0;
         for (std::size_t m = 0; m < metres; ++m) {
             p.x[m] = x;
@@ -332,7 +332,7 @@ PlotInput tiny_scenario(bool with_plan = true) {
             x += std::sin(heading);
             y += std::cos(heading);
         }
-        for (std::size_t m : {metres - 2, metres - 1}) p.x_state[m] = p.y_state[m] = tool::PlanState::Empty;
+        for (std::size_t m : {metres - 2, metres - 1}) p.x_state[m] = p.y_state[m] = PlanState::Empty;
         in.plan = std::move(p);
     }
     return in;
@@ -425,7 +425,7 @@ TEST(PlotSvg, OddTablesStillGiveAWellFormedDrawing) {
          }},
         {"plan with every metre empty",
          [](PlotInput& in) {
-             std::fill(in.plan->x_state.begin(), in.plan->x_state.end(), tool::PlanState::Empty);
+             std::fill(in.plan->x_state.begin(), in.plan->x_state.end(), PlanState::Empty);
          }},
         {"plan of one point", [](PlotInput& in) {
              in.plan->x.resize(1);
@@ -437,7 +437,7 @@ TEST(PlotSvg, OddTablesStillGiveAWellFormedDrawing) {
          [](PlotInput& in) {
              for (std::size_t m = 0; m < in.plan->metres(); ++m) {
                  in.plan->x[m] = in.plan->y[m] = 7;
-                 if (m % 3 == 0) in.plan->y_state[m] = tool::PlanState::Empty;
+                 if (m % 3 == 0) in.plan->y_state[m] = PlanState::Empty;
              }
          }},
         {"plan far from the origin", [](PlotInput& in) {
@@ -447,7 +447,7 @@ TEST(PlotSvg, OddTablesStillGiveAWellFormedDrawing) {
          [](PlotInput& in) {
              for (std::size_t m = 0; m < in.plan->metres(); ++m) in.plan->x[m] = m % 2 ? 1e308 : -1e308;
          }},
-        {"plan without metres", [](PlotInput& in) { in.plan = tool::DecodedPlan{}; }},
+        {"plan without metres", [](PlotInput& in) { in.plan = DecodedPlan{}; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,11 +492,11 @@ TEST(PlotSvg, ThousandKilometreRouteStaysUnderTwoMegabytes) {
     in.scenario[TrainSlot].Num2 = static_cast<std::int32_t>(Length);
 
     const std::size_t metres = Length + RunOutMetres + 1;
-    tool::DecodedPlan p;
+    DecodedPlan p;
     p.x.resize(metres);
     p.y.resize(metres);
-    p.x_state.assign(metres, tool::PlanState::Double);
-    p.y_state.assign(metres, tool::PlanState::Double);
+    p.x_state.assign(metres, PlanState::Double);
+    p.y_state.assign(metres, PlanState::Double);
     double x = 0, y = 0, heading = 0;
     for (std::size_t m = 0; m < metres; ++m) {
         p.x[m] = x;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "descriptions/description_content.hpp"
-#include "descriptions/reader.hpp"
-#include "driver/form_load.hpp"
+#include "content/description_content.hpp"
+#include "compile/reader.hpp"
+#include "content/scenario_names.hpp"
 
 namespace sb {
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "compile/binary_files.hpp"
-#include "descriptions/description_content.hpp"
-#include "driver/document_writer.hpp"
-#include "driver/encoding.hpp"
+#include "model/binary_encode.hpp"
+#include "content/description_content.hpp"
+#include "format/document_writer.hpp"
+#include "platform/encoding.hpp"
 #include "tests/tool_process.hpp"
-#include "tool/scenario_files.hpp"
+#include "model/binary_decode.hpp"
 
 namespace sb {
 namespace {
@@ -25,8 +25,6 @@ namespace {
 using testing_tool::Outcome;
 using testing_tool::slurp;
 using testing_tool::spit;
-using tool::FileKind;
-using tool::PlanState;
 
 // Little-endian bytes written straight from the layouts, independent of the decoders.
 struct Le {
@@ -98,19 +96,19 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 std::string decode_error(FileKind kind, const std::string& bytes) {
     switch (kind) {
-        case FileKind::Segments: return tool::decode_segments(bytes).error;
-        case FileKind::Scenario: return tool::decode_scenario(bytes).error;
-        case FileKind::Plan: return tool::decode_plan(bytes).error;
+        case FileKind::Segments: return decode_segments(bytes).error;
+        case FileKind::Scenario: return decode_scenario(bytes).error;
+        case FileKind::Plan: return decode_plan(bytes).error;
     }
     return {};
 }
 
 TEST(ScenarioFiles, OneRecordOfEachKindDecodesToItsFields) {
-    const auto seg = tool::decode_segments(segment(0, 0, 0, 0, 0) +
+    const auto seg = decode_segments(segment(0, 0, 0, 0, 0) +
                                            segment(1, -2, 300, -32768, 32767, {200, 31, 2, 16, 99, 255}));
     ASSERT_TRUE(seg.ok()) << seg.error;
     ASSERT_EQ(seg.table.size(), 2u);
-    EXPECT_FALSE(tool::holds_anything(seg.table[0]));
+    EXPECT_FALSE(holds_anything(seg.table[0]));
     const SegmentRecord& r = seg.table[1];
     EXPECT_EQ(r.Kind, 1);
     EXPECT_EQ(r.ValueA, -2);
@@ -124,7 +122,7 @@ TEST(ScenarioFiles, OneRecordOfEachKindDecodesToItsFields) {
     EXPECT_EQ(r.GradientCode, 99);
     EXPECT_EQ(r.AdhesionCode, 255);
 
-    const auto sim = tool::decode_scenario(scenario_with(85, slot85()));
+    const auto sim = decode_scenario(scenario_with(85, slot85()));
     ASSERT_TRUE(sim.ok()) << sim.error;
     const ScenarioEntry& e = sim.table[85];
     EXPECT_EQ(e.Flag, 7);
@@ -145,10 +143,10 @@ TEST(ScenarioFiles, OneRecordOfEachKindDecodesToItsFields) {
     EXPECT_EQ(e.Num4, 35146);
     for (int s = 0; s < ScenarioSlots; ++s)
         if (s != 85) {
-            EXPECT_FALSE(tool::holds_anything(sim.table[static_cast<std::size_t>(s)])) << s;
+            EXPECT_FALSE(holds_anything(sim.table[static_cast<std::size_t>(s)])) << s;
         }
 
-    const auto plan = tool::decode_plan(small_plan());
+    const auto plan = decode_plan(small_plan());
     ASSERT_TRUE(plan.ok()) << plan.error;
     const auto& p = plan.table;
     ASSERT_EQ(p.metres(), 6u);
@@ -175,7 +173,7 @@ TEST(ScenarioFiles, MalformedBytesAreRefusedWithAReason) {
         {"empty segments", FileKind::Segments, "", "vuoto"},
         {"half a record", FileKind::Segments, segment(1, 1, 1, 1, 1).substr(0, 14), "record 0 troncato"},
         {"record and a byte", FileKind::Segments, segment(1, 1, 1, 1, 1) + "x", "record 1 troncato"},
-        {"too many segments", FileKind::Segments, std::string((tool::MaxSegmentRecords + 1) * 15, '\0'),
+        {"too many segments", FileKind::Segments, std::string((MaxSegmentRecords + 1) * 15, '\0'),
          "troppo grande"},
         {"empty scenario", FileKind::Scenario, "", "slot 0 troncato"},
         {"86 slots", FileKind::Scenario, sim.substr(0, sim.size() - 34), "slot 86 troncato"},
@@ -191,8 +189,8 @@ TEST(ScenarioFiles, MalformedBytesAreRefusedWithAReason) {
         {"odd element count", FileKind::Plan, plan_of({int_el(0), int_el(0)}, {int_el(0)}), "dispari (3)"},
         {"not a number", FileKind::Plan, plan_of({int_el(0), dbl_el(nan)}, {int_el(0), dbl_el(1)}),
          "metro 1, coordinata x"},
-        {"too many metres", FileKind::Plan, std::string(4 * (tool::MaxPlanMetres + 1), '\0'), "1007002 metri"},
-        {"beyond the largest plan", FileKind::Plan, std::string(tool::max_file_bytes(FileKind::Plan) + 2, '\0'),
+        {"too many metres", FileKind::Plan, std::string(4 * (MaxPlanMetres + 1), '\0'), "1007002 metri"},
+        {"beyond the largest plan", FileKind::Plan, std::string(max_file_bytes(FileKind::Plan) + 2, '\0'),
          "troppo grande"},
     };
     for (const auto& c : cases) {
@@ -219,7 +217,7 @@ TEST(ScenarioFiles, TruncationsAreRefusedAndNoiseIsHarmless) {
         for (std::size_t cut = 0; cut < samples[k].size(); ++cut) {
             const bool whole = std::find(valid_cuts[k].begin(), valid_cuts[k].end(), cut) != valid_cuts[k].end();
             EXPECT_EQ(decode_error(kinds[k], samples[k].substr(0, cut)).empty(), whole)
-                << tool::kind_word(kinds[k]) << " " << cut;
+                << kind_word(kinds[k]) << " " << cut;
         }
     }
     std::mt19937 random(20240611);
@@ -257,9 +255,9 @@ TEST(ScenarioFiles, PlanSummary) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto plan = tool::decode_plan(c.bytes);
+        const auto plan = decode_plan(c.bytes);
         ASSERT_TRUE(plan.ok()) << plan.error;
-        const auto s = tool::summarize_plan(plan.table);
+        const auto s = summarize_plan(plan.table);
         EXPECT_EQ(s.points, c.points);
         EXPECT_DOUBLE_EQ(s.length, c.length);
         ASSERT_EQ(s.final_heading_degrees.has_value(), c.heading.has_value());
@@ -271,7 +269,7 @@ TEST(ScenarioFiles, PlanSummary) {
         EXPECT_EQ(s.min_y, c.min_y);
         EXPECT_EQ(s.max_y, c.max_y);
     }
-    const auto s = tool::summarize_plan(tool::decode_plan(small_plan()).table);
+    const auto s = summarize_plan(decode_plan(small_plan()).table);
     EXPECT_EQ(s.x.int16, 2u);
     EXPECT_EQ(s.x.doubles, 2u);
     EXPECT_EQ(s.x.empty, 2u);
@@ -290,17 +288,17 @@ TEST(ScenarioFiles, KindFromName) {
         {"x_linea.txt", std::nullopt},
         {"dat", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(tool::kind_from_name(c.name), c.kind) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(kind_from_name(c.name), c.kind) << c.name;
 }
 
-// ---- the writers of compile/binary_files.hpp read back through the decoders ----
+// ---- the encoders read back through the decoders ----
 
 TEST(ScenarioFiles, ReadsBackWhatTheBuildWrites) {
     SegmentTable segments;
     segments.records.resize(3);
     segments.exists = true;
     segments[2] = {SignalSegment, 21, -30, 10, 3, 101, 31, 2, 16, 99, 100};
-    const auto seg = tool::decode_segments(segment_bytes(segments));
+    const auto seg = decode_segments(segment_bytes(segments));
     ASSERT_TRUE(seg.ok()) << seg.error;
     ASSERT_EQ(seg.table.size(), 3u);
     EXPECT_EQ(seg.table[2].ValueB, -30);
@@ -310,7 +308,7 @@ TEST(ScenarioFiles, ReadsBackWhatTheBuildWrites) {
     scenario[85].text = w1252("Canicattì_ZivuzodazI");
     scenario[85].Num4 = 35146;
     scenario[86].Word5 = 30;
-    const auto sim = tool::decode_scenario(scenario_bytes(scenario));
+    const auto sim = decode_scenario(scenario_bytes(scenario));
     ASSERT_TRUE(sim.ok()) << sim.error;
     EXPECT_EQ(sim.table[85].text, scenario[85].text);
     EXPECT_EQ(sim.table[85].Num4, 35146);
@@ -321,7 +319,7 @@ TEST(ScenarioFiles, ReadsBackWhatTheBuildWrites) {
     plan.y = {0, 1, 2, 0, 0};
     plan.cursor = 3;
     plan.exists = true;
-    const auto decoded = tool::decode_plan(track_plan_bytes(plan));
+    const auto decoded = decode_plan(track_plan_bytes(plan));
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     EXPECT_EQ(decoded.table.x_state,
               (std::vector<PlanState>{PlanState::Int16, PlanState::Int16, PlanState::Double, PlanState::Empty,

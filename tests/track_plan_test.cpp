@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "descriptions/track_plan.hpp"
+#include "model/track_plan.hpp"
 
 namespace sb {
 namespace {

@@ -1,12 +1,12 @@
 #include <iostream>
 #include <string>
 
-#include "descriptions/description_content.hpp"
-#include "driver/encoding.hpp"
-#include "driver/file_layer.hpp"
-#include "driver/file_names.hpp"
-#include "driver/form_load.hpp"
-#include "driver/run_state.hpp"
+#include "content/description_content.hpp"
+#include "platform/encoding.hpp"
+#include "platform/file_layer.hpp"
+#include "model/file_names.hpp"
+#include "content/scenario_names.hpp"
+#include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"

@@ -5,12 +5,12 @@
 #include <string>
 #include <system_error>
 
-#include "driver/encoding.hpp"
-#include "driver/file_layer.hpp"
+#include "platform/encoding.hpp"
+#include "platform/file_layer.hpp"
 #include "tool/commands.hpp"
 #include "tool/json.hpp"
 #include "tool/options.hpp"
-#include "tool/scenario_files.hpp"
+#include "model/binary_decode.hpp"
 
 namespace sb::tool {
 namespace {

@@ -4,16 +4,16 @@
 #include <string>
 #include <system_error>
 
-#include "driver/encoding.hpp"
-#include "driver/file_layer.hpp"
-#include "driver/file_names.hpp"
-#include "driver/form_load.hpp"
-#include "driver/run_state.hpp"
+#include "platform/encoding.hpp"
+#include "platform/file_layer.hpp"
+#include "model/file_names.hpp"
+#include "content/scenario_names.hpp"
+#include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"
 #include "tool/plot_svg.hpp"
-#include "tool/scenario_files.hpp"
+#include "model/binary_decode.hpp"
 
 namespace sb::tool {
 namespace {

@@ -1,6 +1,6 @@
 #include "tool/names.hpp"
 
-#include "driver/encoding.hpp"
+#include "platform/encoding.hpp"
 
 namespace sb::tool {
 

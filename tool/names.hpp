@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "compile/tables.hpp"
+#include "model/tables.hpp"
 
 namespace sb::tool {
 

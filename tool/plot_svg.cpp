@@ -8,7 +8,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "driver/encoding.hpp"
+#include "platform/encoding.hpp"
 
 namespace sb::tool {
 namespace {

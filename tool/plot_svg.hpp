@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "compile/tables.hpp"
-#include "tool/scenario_files.hpp"
+#include "model/tables.hpp"
+#include "model/binary_decode.hpp"
 
 namespace sb::tool {
 

@@ -1,0 +1,71 @@
+#include "builder/form_load.hpp"
+
+#include <iostream>
+
+#include "compile/compile_step.hpp"
+#include "content/description_content.hpp"
+#include "content/companion_documents.hpp"
+#include "content/scenario_names.hpp"
+#include "compile/error_messages.hpp"
+#include "model/file_names.hpp"
+#include "platform/console.hpp"
+
+namespace sb {
+
+void Form_Load(RunState& st) {
+    set_scenario_names(st);
+    show_wait_window();
+    dati_linea(st);
+    dati_treno(st);
+    dati_note(st);
+    dati_rallentamenti(st);
+    dati_scheda(st);
+    FileDescription route(*st.files, output_path(st, OutputFile::RouteDescription), true);
+    FileDescription service(*st.files, output_path(st, OutputFile::ServiceDescription), true);
+    Descriptions descriptions{route, service};
+    std::int32_t j = 1;
+    // A description the reader could not read or delete ends the run as a
+    // file failure, naming the file and the reason.
+    const auto file_failure = [&] {
+        for (const FileDescription* d : {&route, &service})
+            if (d->failure()) throw *d->failure();
+    };
+    try {
+        memorizza_percorso(st, j, descriptions);
+    } catch (const RunEnd&) {
+        file_failure();
+        throw;
+    }
+    file_failure();
+}
+
+namespace {
+
+void report_content_error(const RunState& st) {
+    std::string where;
+    if (st.ErrorSource.line > 0)
+        where = st.ErrorSource.file + ":" + std::to_string(st.ErrorSource.line) + ":" +
+                std::to_string(st.ErrorSource.column) + ": ";
+    std::cerr << where << describe_error(st) << std::endl;
+}
+
+}  // namespace
+
+int run_builder(RunState& st) {
+    try {
+        Form_Load(st);
+    } catch (const RunEnd& end) {
+        if (!end.message.empty()) std::cerr << end.message << std::endl;
+        return end.status;
+    } catch (const FileSystemError& failure) {
+        std::cerr << failure.message() << std::endl;
+        return 1;
+    }
+    if (st.ErrorCode != 0) {
+        report_content_error(st);
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace sb

@@ -1,0 +1,17 @@
+#include <iostream>
+
+#include "builder/form_load.hpp"
+#include "platform/console.hpp"
+#include "platform/process.hpp"
+
+int main() {
+    sb::RunState st;
+    st.interactive = sb::input_is_interactive();
+    try {
+        st.OutputDir = sb::executable_dir();
+    } catch (const sb::FileSystemError& failure) {
+        std::cerr << failure.message() << std::endl;
+        return 1;
+    }
+    return sb::run_builder(st);
+}

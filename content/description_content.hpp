@@ -1,0 +1,16 @@
+#pragma once
+// The shipped route and service descriptions.
+
+#include "format/document_writer.hpp"
+#include "model/run_state.hpp"
+
+namespace sb {
+
+LineList route_description_lines();    // 245 lines
+LineList service_description_lines();  // 71 lines
+
+// Write them as ScenarioName + "_linea.txt" and ScenarioName + "_" + TrainNumber + "-.txt".
+void dati_linea(RunState& st);
+void dati_treno(RunState& st);
+
+}  // namespace sb

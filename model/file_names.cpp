@@ -1,0 +1,26 @@
+#include "model/file_names.hpp"
+
+#include "platform/encoding.hpp"
+
+namespace sb {
+
+Text file_name(const RunState& st, OutputFile which) {
+    const Text train = st.ScenarioName + "_" + st.TrainNumber;
+    switch (which) {
+        case OutputFile::RouteDescription: return st.ScenarioName + "_linea.txt";
+        case OutputFile::ServiceDescription: return train + "-.txt";
+        case OutputFile::RouteNotes: return train + "_" + "note.txt";
+        case OutputFile::SlowdownOrder: return train + "_" + "rallentamenti.txt";
+        case OutputFile::TimetableSheet: return train + "_" + "scheda_treno.txt";
+        case OutputFile::TrackPlanFile: return st.ScenarioName + "_linea.dat";
+        case OutputFile::ScenarioFile: return train + ".sim";
+        case OutputFile::SegmentFile: return train + ".dat";
+    }
+    return {};
+}
+
+std::filesystem::path output_path(const RunState& st, OutputFile which) {
+    return st.OutputDir / to_utf8(file_name(st, which));
+}
+
+}  // namespace sb

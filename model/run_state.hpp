@@ -1,0 +1,64 @@
+#pragma once
+// The state of one run, shared by every step and passed by reference.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "model/tables.hpp"
+#include "platform/file_layer.hpp"
+
+namespace sb {
+
+// Where in a description the line that caused an error starts.
+struct SourcePlace {
+    std::string file;  // as shown to the user (UTF-8)
+    int line = 0;      // 1-based; 0 = unknown
+    int column = 0;    // 1-based
+};
+
+struct RunState {
+    Text ScenarioName;  // Windows-1252
+    Text TrainNumber;   // Windows-1252
+    std::filesystem::path OutputDir;
+
+    std::int32_t ErrorCode = 0;
+    std::int32_t ErrorPosition = 0;
+    bool ErrorHasPosition = false;  // whether the last code set ErrorPosition
+    SourcePlace ErrorSource;        // line of the last error, when known
+
+    std::int32_t WritePlan = 0;
+    Text LineBuffer;
+
+    SegmentTable Segments;    // `SegmentTable`
+    ScenarioTable Scenario;   // `ScenarioTable`
+    std::array<std::int32_t, MaxZones + 1> ZoneStart{};
+    std::array<std::int32_t, MaxZones + 1> ZoneEnd{};
+    int ZoneCount = 0;
+    TrackPlan Plan;           // `TrackPlan`
+
+    FileLayer* files = &default_files();
+    bool interactive = false;  // standard input is a terminal: `errore` waits for Enter
+};
+
+// Records a content error that carries no position; ErrorPosition keeps its value.
+// The source place is the reader's to add afterwards.
+inline void set_error(RunState& st, std::int32_t code) {
+    st.ErrorCode = code;
+    st.ErrorHasPosition = false;
+    st.ErrorSource = {};
+}
+inline void set_error(RunState& st, std::int32_t code, std::int32_t position) {
+    set_error(st, code);
+    st.ErrorPosition = position;
+    st.ErrorHasPosition = true;
+}
+
+// Ends the run with an exit status; `message` (UTF-8) goes to standard error.
+struct RunEnd {
+    int status;
+    std::string message;
+    int errore = 0;  // the number `errore` showed (1250, 1251); 0 when it did not end the run
+};
+
+}  // namespace sb
