@@ -33,8 +33,8 @@ void memo_montagna(RunState& st, std::int32_t inizio, std::int32_t fine, std::in
 
     SegmentTable& seg = st.Segments;
     if (!seg.exists) return;
-    const long long first = nearest_div(inizio, 50);
-    const long long last = nearest_div(static_cast<long long>(fine) - 50, 50);
+    const long long first = nearest_div(inizio, SegmentLength);
+    const long long last = nearest_div(static_cast<long long>(fine) - SegmentLength, SegmentLength);
     // Segments outside the table are skipped; c still counts from the zone's
     // own first segment, so the markers inside stay where they would be.
     const long long lo = std::max<long long>(first, 0);
@@ -50,10 +50,10 @@ void memo_rallentamento(RunState& st, std::int32_t posizione, std::int16_t v, st
                         std::int32_t f_ta, std::int32_t d_v) {
     SegmentTable& seg = st.Segments;
     const long long p = posizione;
-    const long long S = nearest_div(p + 50, 50);
-    const long long E = nearest_div(p + l + 50, 50);
-    const long long W = nearest_div(p - 1200 + 50, 50);
-    const long long A = nearest_div(p - 1200, 50);
+    const long long S = nearest_div(p + SegmentLength, SegmentLength);
+    const long long E = nearest_div(p + l + SegmentLength, SegmentLength);
+    const long long W = nearest_div(p - 1200 + SegmentLength, SegmentLength);
+    const long long A = nearest_div(p - 1200, SegmentLength);
     const bool warned = posizione > 1500;
 
     if (warned && !seg.is_free(W)) {

@@ -27,8 +27,8 @@ constexpr long long nearest_div(long long num, long long den) {
     return q;
 }
 
-// Segment of an object at position p: nearest(p / 50 + 1).
-constexpr long long segment_of(long long p) { return nearest_div(p + 50, 50); }
+// Segment of an object at position p: nearest(p / SegmentLength + 1).
+constexpr long long segment_of(long long p) { return nearest_div(p + SegmentLength, SegmentLength); }
 
 // Refuses an 81st zone with ErrorCode 23; segments outside the table are skipped.
 void memo_montagna(RunState& st, std::int32_t inizio, std::int32_t fine, std::int32_t& tipo);

@@ -13,7 +13,7 @@ void place_point(SegmentTable& seg, long long s) {
     seg[s].ValueA = PointValue;
 }
 
-std::int32_t metres(long long segment) { return static_cast<std::int32_t>(segment * 50); }
+std::int32_t metres(long long segment) { return static_cast<std::int32_t>(segment * SegmentLength); }
 
 // Rule 1: a point just before every signal up to 20 segments ahead of a warning board.
 void points_before_signals(RunState& st, long long i) {

@@ -255,7 +255,7 @@ Next Reader::general_line() {
                 const std::int32_t length = lng();
                 st_.Scenario[TrainSlot].Num2 = length;
                 if (length > MaxRouteLength || length < 0) return reject_route(1);
-                st_.Segments.records.assign(static_cast<std::size_t>(nearest_div(length + RunOutMetres, 50)) + 1, {});
+                st_.Segments.records.assign(static_cast<std::size_t>(nearest_div(length + RunOutMetres, SegmentLength)) + 1, {});
                 st_.Segments.exists = true;
                 if (st_.WritePlan != 0) create_plan(st_.Plan, length);
                 break;
@@ -279,8 +279,8 @@ Next Reader::general_line() {
                 auto& e = st_.Scenario[ServiceSlot];
                 e.Num1 = lng();
                 e.Num2 = lng();
-                if (!multiple_of(e.Num1, 50)) return reject_route(3);
-                if (!multiple_of(e.Num2, 50)) return reject_route(4);
+                if (!multiple_of(e.Num1, SegmentLength)) return reject_route(3);
+                if (!multiple_of(e.Num2, SegmentLength)) return reject_route(4);
                 const auto codes = repetition_codes(field);
                 if (!codes) return reject_route(5);
                 e.Num3 = e.Num2 == 0 ? 0 : *codes;
@@ -310,7 +310,7 @@ Next Reader::route_feature_line(bool& stop) {
         const std::int32_t p = lng();
         const std::int32_t g = lng();
         if ((stop = beyond_table(p))) return Next::Continue;
-        fill_gradient_to(nearest_div(p, 50));
+        fill_gradient_to(nearest_div(p, SegmentLength));
         previous_gradient_ = g;
     }
     if (st_.WritePlan != 0 && field_.matches(curve_keyword)) {
@@ -408,7 +408,7 @@ Next Reader::service_line(bool& stop) {
                 const std::int32_t p = lng();
                 const std::int32_t v = lng();
                 if ((stop = beyond_table(p))) return Next::Continue;
-                fill_speed_to(nearest_div(p, 50), true);
+                fill_speed_to(nearest_div(p, SegmentLength), true);
                 previous_speed_ = v;
                 break;
             }
@@ -416,7 +416,7 @@ Next Reader::service_line(bool& stop) {
                 const std::int32_t p = lng();
                 const std::int32_t a = lng();
                 if ((stop = beyond_table(p))) return Next::Continue;
-                fill_adhesion_to(nearest_div(p, 50));
+                fill_adhesion_to(nearest_div(p, SegmentLength));
                 previous_adhesion_ = a;
                 break;
             }
@@ -448,7 +448,7 @@ Next Reader::service_line(bool& stop) {
                 const std::int32_t p = lng();
                 const std::int32_t value = lng();
                 if ((stop = beyond_table(p))) return Next::Continue;
-                const long long s = nearest_div(p, 50);
+                const long long s = nearest_div(p, SegmentLength);
                 if (!st_.Segments.is_free(s)) return reject_service(7, p);
                 auto& seg = st_.Segments[s];
                 seg.Kind = value > 0 ? ReductionPoint : PlainReductionPoint;
@@ -470,7 +470,7 @@ Next Reader::station_line(bool& stop) {
     const std::int32_t position = lng();
     r.Num3 = position;
     if ((stop = beyond_table(position, 800))) return Next::Continue;
-    if (!multiple_of(position, 50)) return reject_service(8, position);
+    if (!multiple_of(position, SegmentLength)) return reject_service(8, position);
     r.Flag = byte();
     const std::int32_t length = lng();
     if (!multiple_of(length, 100)) return reject_service(9, position);
@@ -500,7 +500,7 @@ Next Reader::station_line(bool& stop) {
         r.Byte3 = 0;
     } else {
         start = nearest_div(2 * pos - len, 2);
-        end = nearest_div(2 * pos + len, 2) + (r.Byte3 != 0 ? 50 : 0);
+        end = nearest_div(2 * pos + len, 2) + (r.Byte3 != 0 ? SegmentLength : 0);
     }
     r.Num1 = to_long(start);
     r.Num2 = to_long(end);
@@ -509,14 +509,14 @@ Next Reader::station_line(bool& stop) {
 
     if (r.Flag < 25 && r.Flag != 5 && r.Flag != 6) {
         for (int i = 1; i <= 4; ++i) {
-            // end / 50 - i - 1 > 1, on the exact fraction
-            if (end - 50LL * (i + 1) <= 50) continue;
-            if (auto* seg = segment(nearest_div(end - 50LL * (i + 1), 50))) seg->ApproachMark = static_cast<std::uint8_t>(80 + i);
+            // end / SegmentLength - i - 1 > 1, on the exact fraction
+            if (end - static_cast<long long>(SegmentLength) * (i + 1) <= SegmentLength) continue;
+            if (auto* seg = segment(nearest_div(end - static_cast<long long>(SegmentLength) * (i + 1), SegmentLength))) seg->ApproachMark = static_cast<std::uint8_t>(80 + i);
         }
     }
     if (r.Flag < 25) {
         if (end <= 100) return reject_service(24);
-        auto* seg = segment(nearest_div(end - 50, 50));
+        auto* seg = segment(nearest_div(end - SegmentLength, SegmentLength));
         if (!seg) {
             // The marker would fall beyond the table: as for any position beyond it.
             line_error(15, position);
@@ -562,7 +562,7 @@ void Reader::finish_service() {
     fill_adhesion_to(to);
     for (int slot : {KmReferenceTre, KmReferenceDue, KmReferenceUno}) {
         const auto& e = st_.Scenario[static_cast<std::size_t>(slot)];
-        if (!multiple_of(e.Num1, 50) || !multiple_of(e.Num2, 50)) set_error(st_, 2);
+        if (!multiple_of(e.Num1, SegmentLength) || !multiple_of(e.Num2, SegmentLength)) set_error(st_, 2);
     }
 }
 

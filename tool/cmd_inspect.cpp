@@ -87,7 +87,7 @@ void show_segments(const std::string& file, const std::vector<SegmentRecord>& re
             const auto& r = records[s];
             if (!holds_anything(r)) continue;
             w.begin_object().key("segment").value(static_cast<long long>(s));
-            w.key("start_m").value(static_cast<long long>(s) * 50 - 50);
+            w.key("start_m").value((static_cast<long long>(s) - 1) * SegmentLength);
             w.key("Kind").value(r.Kind);
             const char* name = segment_kind_name(r.Kind);
             if (name) w.key("kind_name").value(name).key("label").value(segment_kind_label(r.Kind));
@@ -106,7 +106,7 @@ void show_segments(const std::string& file, const std::vector<SegmentRecord>& re
         const auto& r = records[s];
         if (!holds_anything(r)) continue;
         std::cout << "segmento " << s;
-        if (s > 0) std::cout << " (da " << (s - 1) * 50 << " m)";
+        if (s > 0) std::cout << " (da " << (s - 1) * SegmentLength << " m)";
         std::cout << ": " << kind_text(r.Kind);
         for (const auto& f : segment_fields(r))
             if (f.value != 0) std::cout << ", " << f.name << '=' << f.value;

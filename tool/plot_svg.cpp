@@ -18,7 +18,7 @@ namespace {
 constexpr double PageWidth = 1400;  // a laptop screen's width
 constexpr double Margin = 20;
 constexpr double PanelWidth = PageWidth - 2 * Margin;
-constexpr double SegmentMetres = 50;
+constexpr double SegmentMetres = SegmentLength;
 
 // The plan is simplified until it has at most this many points in all;
 // together with the other caps this keeps a 1000 km route well under 2 MB.
