@@ -262,7 +262,7 @@ Case::Sample timed(F&& f) {
 }
 
 void write_floor(const Case& c) {
-    for (const FileGroup& g : c.floor) replace_file_set(posix_files(), g);
+    for (const FileGroup& g : c.floor) replace_file_set(system_files(), g);
 }
 
 // The reported time is the case's; the floor's goes into the counters.

@@ -20,7 +20,7 @@ enum class FileAction { Read, Write, Delete, Rename, CreateDirectory };
 struct FileSystemError {
     FileAction action;
     fs::path path;
-    int error_number;
+    int error_number;  // errno value
     std::string message() const;  // Italian, UTF-8, names the file and the reason
 };
 
@@ -45,7 +45,7 @@ public:
 };
 
 // The real file system.
-FileLayer& posix_files();
+FileLayer& system_files();
 
 // The layer every new RunState starts with: the real file system, unless a
 // test has put another one in its place with UseFiles.

@@ -59,7 +59,7 @@ Outcome build(const std::filesystem::path& dir, FileLayer& files) {
 const std::map<std::string, std::string>& fresh() {
     static const auto bytes = [] {
         TempDir dir;
-        if (build(dir.path(), posix_files()).status != 0) throw std::runtime_error("reference run failed");
+        if (build(dir.path(), system_files()).status != 0) throw std::runtime_error("reference run failed");
         std::map<std::string, std::string> m;
         for (OutputFile f : outputs) m[name_of(f)] = test::slurp(dir / name_of(f));
         m[name_of(OutputFile::RouteDescription)] = document_bytes(route_description_lines());
@@ -189,7 +189,7 @@ TEST(FaultInjection, OutputNameTakenByADirectory) {
         const std::string name = name_of(f);
         std::filesystem::remove(dir / name);
         std::filesystem::create_directories(dir / name / "dentro");
-        const Outcome run = build(dir.path(), posix_files());
+        const Outcome run = build(dir.path(), system_files());
         SCOPED_TRACE(name + ": " + run.err);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("\"" + (dir / name).string() + "\": È una directory"), std::string::npos);
@@ -366,7 +366,7 @@ TEST(FaultInjection, ToolCompileOnAFullDiskARefusingDirectoryAndADirectoryInTheW
         std::filesystem::remove(tool.out() / name_of(f));
         std::filesystem::create_directories(tool.out() / name_of(f) / "dentro");
         SCOPED_TRACE(name_of(f));
-        const Outcome run = tool.compile(posix_files());
+        const Outcome run = tool.compile(system_files());
         tool.expect_nothing_lost(run, "È una directory", nullptr, name_of(f));
         EXPECT_NE(run.err.find("\"" + (tool.out() / name_of(f)).string() + "\": È una directory"), std::string::npos);
     }
@@ -380,7 +380,7 @@ TEST(FaultInjection, ReadOnlyOutputDirectory) {
     TempDir dir;
     leave_previous_run(dir);
     std::filesystem::permissions(dir.path(), read_only);
-    const Outcome run = build(dir.path(), posix_files());
+    const Outcome run = build(dir.path(), system_files());
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(run.status, 1);
     expect_nothing_lost(dir, run, "Permesso negato");
@@ -388,7 +388,7 @@ TEST(FaultInjection, ReadOnlyOutputDirectory) {
     ToolCompile tool;
     tool.leave_previous_compile();
     std::filesystem::permissions(tool.out(), read_only);
-    const Outcome compiled = tool.compile(posix_files());
+    const Outcome compiled = tool.compile(system_files());
     std::filesystem::permissions(tool.out(), std::filesystem::perms::owner_all);
     EXPECT_EQ(compiled.status, 1);
     tool.expect_nothing_lost(compiled, "Permesso negato", nullptr);

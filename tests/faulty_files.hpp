@@ -31,7 +31,7 @@ inline const char* op_name(Op op) {
 
 class FaultyFiles final : public FileLayer {
 public:
-    explicit FaultyFiles(FileLayer& inner = posix_files()) : inner_(inner) {}
+    explicit FaultyFiles(FileLayer& inner = system_files()) : inner_(inner) {}
 
     // The nth operation (1-based) of any kind fails once.
     void fail_nth(long n, int error = EIO) {

@@ -239,7 +239,7 @@ std::optional<std::string> read_scenario_file(const std::string& file, FileKind 
     if (!ec && size > max_file_bytes(kind))
         return "\"" + file + "\": file troppo grande (" + std::to_string(size) + " byte) per un file di tipo " +
                kind_word(kind) + " (al massimo " + std::to_string(max_file_bytes(kind)) + " byte)";
-    if (const int err = posix_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
+    if (const int err = system_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
     return std::nullopt;
 }
 

@@ -57,7 +57,7 @@ std::optional<std::string> read_table(const fs::path& file, FileKind kind, const
     if (!ec && size > max_file_bytes(kind))
         return std::string(what) + " \"" + file.string() + "\" è troppo grande (" + std::to_string(size) +
                " byte, al massimo " + std::to_string(max_file_bytes(kind)) + ")";
-    if (const int err = posix_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
+    if (const int err = system_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
     return std::nullopt;
 }
 
@@ -135,7 +135,7 @@ int cmd_plot(const Args& args) {
 
     const std::string svg = plot_svg(input);
     try {
-        replace_file(posix_files(), out, svg);
+        replace_file(system_files(), out, svg);
     } catch (const FileSystemError& e) {
         return failure(e.message());
     }
