@@ -44,8 +44,11 @@ public:
     virtual int create_directories(const fs::path& dir) = 0;
 };
 
-// The real file system.
+// The real file system of the platform.
 FileLayer& system_files();
+
+// The system's reason for an error number, in Italian whatever the locale.
+std::string system_reason(int error_number);
 
 // The layer every new RunState starts with: the real file system, unless a
 // test has put another one in its place with UseFiles.
