@@ -8,6 +8,7 @@
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "tool/commands.hpp"
+#include "tool/inspect_words.hpp"
 #include "tool/json.hpp"
 #include "tool/options.hpp"
 #include "model/binary_decode.hpp"
@@ -39,49 +40,65 @@ std::string fixed3(double v) {
     return buffer;
 }
 
-// Text of a scenario slot for the terminal: UTF-8, quoted, control bytes escaped.
-std::string shown_text(const Text& text) { return json_string(to_utf8(text)); }
-
-const char* slot_role(std::size_t slot, const ScenarioEntry& e) {
-    if (slot == 0) return "nessun ruolo";
-    if (slot == TrainSlot) return "treno";
-    if (slot == SceneSlot) return "scenario";
-    if (slot == ServiceSlot) return "servizio";
-    if (slot >= KmReferenceTre) return "progressiva chilometrica";
-    // Signboards carry only their text; stations always carry numbers.
-    ScenarioEntry numbers = e;
-    numbers.text.clear();
-    return holds_anything(numbers) ? "stazione" : "cartello indicatore";
+// Fields as one JSON object: numbers, or texts where the field is one.
+void json_values(JsonWriter& w, const char* key, const std::vector<Value>& values) {
+    w.key(key).begin_object();
+    for (const auto& v : values) {
+        w.key(v.name);
+        if (v.text) w.value(*v.text);
+        else w.value(v.number);
+    }
+    w.end_object();
 }
+
+void json_object(JsonWriter& w, const ObjectView& v) {
+    w.key("nome");
+    if (v.name.empty()) w.null();
+    else w.value(v.name);
+    w.key("posizione_m").value(v.position_m);
+    json_values(w, "campi", v.fields);
+}
+
+// "title (field=value, ...)", or nothing for a record without an object.
+std::string object_text(const ObjectView& v) {
+    if (v.title.empty()) return {};
+    std::string out = v.title;
+    const char* separator = " (";
+    for (const auto& f : v.fields) {
+        out += separator + field_text(f);
+        separator = ", ";
+    }
+    return v.fields.empty() ? out : out + ")";
+}
+
+// The parts of one output line, joined by "; ".
+struct LineParts {
+    std::string line;
+    void add(const std::string& part) {
+        if (part.empty()) return;
+        line += (line.empty() ? "" : "; ") + part;
+    }
+};
 
 // ---- segments ---------------------------------------------------------------
 
-struct SegmentField {
-    const char* name;
-    long long value;
-};
-
-std::vector<SegmentField> segment_fields(const SegmentRecord& r) {
+// The record's fields under the names the JSON output has always used.
+std::vector<RawField> segment_raw_fields(const SegmentRecord& r) {
     return {{"ValueA", r.ValueA},           {"ValueB", r.ValueB},         {"ValueC", r.ValueC},
             {"ValueD", r.ValueD},           {"SignalTime", r.SignalTime}, {"ApproachMark", r.ApproachMark},
             {"ZoneKind", r.ZoneKind},       {"SpeedStep", r.SpeedStep},   {"GradientCode", r.GradientCode},
             {"AdhesionCode", r.AdhesionCode}};
 }
 
-std::string kind_text(std::uint8_t kind) {
-    const char* name = segment_kind_name(kind);
-    if (!name) return "tipo sconosciuto " + std::to_string(kind);
-    if (kind == NoObject) return segment_kind_label(kind);
-    return std::string(segment_kind_label(kind)) + " (" + name + ", tipo " + std::to_string(kind) + ")";
-}
-
-void show_segments(const std::string& file, const std::vector<SegmentRecord>& records, bool json) {
+void show_segments(const std::string& file, const std::vector<SegmentRecord>& records,
+                   const std::optional<std::string>& names_from, const ScenarioTable* scenario, bool json) {
     std::size_t used = 0;
     for (const auto& r : records) used += holds_anything(r) ? 1 : 0;
     if (json) {
         JsonWriter w(std::cout);
         w.begin_object().key("file").value(file).key("kind").value("dat");
         w.key("records").value(static_cast<long long>(records.size()));
+        w.key("nomi_da").value(names_from);
         w.key("segments").begin_array();
         for (std::size_t s = 0; s < records.size(); ++s) {
             const auto& r = records[s];
@@ -92,7 +109,9 @@ void show_segments(const std::string& file, const std::vector<SegmentRecord>& re
             const char* name = segment_kind_name(r.Kind);
             if (name) w.key("kind_name").value(name).key("label").value(segment_kind_label(r.Kind));
             else w.key("kind_name").null().key("label").null();
-            for (const auto& f : segment_fields(r)) w.key(f.name).value(f.value);
+            for (const auto& f : segment_raw_fields(r)) w.key(f.name).value(f.value);
+            json_object(w, segment_object(records, s, scenario));
+            json_values(w, "proprieta", segment_properties(records, s));
             w.end_object();
         }
         w.end_array().end_object();
@@ -102,15 +121,19 @@ void show_segments(const std::string& file, const std::vector<SegmentRecord>& re
     std::cout << "File dei segmenti: " << file << '\n'
               << records.size() << " record (segmenti 0-" << records.size() - 1 << "), " << used
               << " con contenuto\n";
+    if (names_from) std::cout << "nomi delle stazioni e testi dei cartelli da: " << *names_from << '\n';
     for (std::size_t s = 0; s < records.size(); ++s) {
-        const auto& r = records[s];
-        if (!holds_anything(r)) continue;
-        std::cout << "segmento " << s;
-        if (s > 0) std::cout << " (da " << (s - 1) * SegmentLength << " m)";
-        std::cout << ": " << kind_text(r.Kind);
-        for (const auto& f : segment_fields(r))
-            if (f.value != 0) std::cout << ", " << f.name << '=' << f.value;
-        std::cout << '\n';
+        if (!holds_anything(records[s])) continue;
+        LineParts parts;
+        parts.add(object_text(segment_object(records, s, scenario)));
+        std::string properties;
+        for (const auto& p : segment_properties(records, s)) properties += (properties.empty() ? "" : ", ") + property_text(p);
+        parts.add(properties);
+        std::string raw;
+        for (const auto& f : segment_raw(records[s]))
+            if (f.value != 0) raw += (raw.empty() ? "grezzi: " : ", ") + std::string(f.name) + '=' + std::to_string(f.value);
+        parts.add(raw);
+        std::cout << "segmento " << s << ": " << parts.line << '\n';
     }
 }
 
@@ -127,6 +150,17 @@ std::vector<SlotField> slot_numbers(const ScenarioEntry& e) {
             {"Byte1", e.Byte1}, {"Byte2", e.Byte2}, {"Byte3", e.Byte3}, {"Byte4", e.Byte4}, {"Num4", e.Num4}};
 }
 
+// The record's numbers in file order, the text in its place between etichetta and parola1.
+std::string slot_raw_text(const ScenarioEntry& e) {
+    std::string raw;
+    const auto add = [&](const std::string& part) { raw += (raw.empty() ? "grezzi: " : ", ") + part; };
+    for (const auto& f : slot_raw(e)) {
+        if (std::string_view(f.name) == "parola1" && !e.text.empty()) add("testo=" + quoted(e.text));
+        if (f.value != 0) add(std::string(f.name) + '=' + std::to_string(f.value));
+    }
+    return raw;
+}
+
 void show_scenario(const std::string& file, const ScenarioTable& table, bool json) {
     std::size_t used = 0;
     for (const auto& e : table) used += holds_anything(e) ? 1 : 0;
@@ -140,6 +174,7 @@ void show_scenario(const std::string& file, const ScenarioTable& table, bool jso
             w.begin_object().key("slot").value(static_cast<long long>(s)).key("role").value(slot_role(s, e));
             for (const auto& f : slot_numbers(e)) w.key(f.name).value(f.value);
             w.key("Text").value(to_utf8(e.text));
+            json_object(w, slot_object(s, e));
             w.end_object();
         }
         w.end_array().end_object();
@@ -150,19 +185,10 @@ void show_scenario(const std::string& file, const ScenarioTable& table, bool jso
     for (std::size_t s = 0; s < table.size(); ++s) {
         const auto& e = table[s];
         if (!holds_anything(e)) continue;
-        std::cout << "slot " << s << " (" << slot_role(s, e) << ")";
-        const char* separator = ": ";
-        for (const auto& f : slot_numbers(e)) {
-            // The text sits between Tag and Word1 in the record; it is shown there too.
-            if (std::string_view(f.name) == "Word1" && !e.text.empty()) {
-                std::cout << separator << "Text=" << shown_text(e.text);
-                separator = ", ";
-            }
-            if (f.value == 0) continue;
-            std::cout << separator << f.name << '=' << f.value;
-            separator = ", ";
-        }
-        std::cout << '\n';
+        LineParts parts;
+        parts.add(object_text(slot_object(s, e)));
+        parts.add(slot_raw_text(e));
+        std::cout << "slot " << s << ": " << parts.line << '\n';
     }
 }
 
@@ -243,6 +269,23 @@ std::optional<std::string> read_scenario_file(const std::string& file, FileKind 
     return std::nullopt;
 }
 
+// The scenario file compiled with a segment file: same name, ".sim" for ".dat".
+// It only lends names, so one that is missing or unreadable is passed over.
+std::optional<std::string> sibling_scenario(const std::string& file, ScenarioTable& table) {
+    if (file.size() < 4) return std::nullopt;
+    std::string sim = file.substr(0, file.size() - 4);
+    const std::string tail = file.substr(file.size() - 4);
+    sim += tail == ".DAT" ? ".SIM" : ".sim";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(sim, ec)) return std::nullopt;
+    std::string bytes;
+    if (read_scenario_file(sim, FileKind::Scenario, bytes)) return std::nullopt;
+    auto d = decode_scenario(bytes);
+    if (!d.ok()) return std::nullopt;
+    table = std::move(d.table);
+    return sim;
+}
+
 }  // namespace
 
 int cmd_inspect(const Args& args) {
@@ -283,7 +326,9 @@ int cmd_inspect(const Args& args) {
         case FileKind::Segments: {
             const auto d = decode_segments(bytes);
             if (!d.ok()) return malformed(d.error);
-            show_segments(file, d.table, json);
+            ScenarioTable names{};
+            const auto names_from = sibling_scenario(file, names);
+            show_segments(file, d.table, names_from, names_from ? &names : nullptr, json);
             break;
         }
         case FileKind::Scenario: {
