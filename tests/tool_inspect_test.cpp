@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -344,16 +345,19 @@ TEST_F(InspectCommand, ShowsWhatEachFileHolds) {
         {{"s_1.dat"},
          "File dei segmenti: s_1.dat\n"
          "5 record (segmenti 0-4), 3 con contenuto\n"
-         "segmento 1 (da 0 m): nessun oggetto, ValueA=5121, ValueB=2580, SpeedStep=16, GradientCode=99, "
-         "AdhesionCode=100\n"
-         "segmento 3 (da 100 m): segnale (SignalSegment, tipo 1), ValueA=21, ValueD=3\n"
-         "segmento 4 (da 150 m): tipo sconosciuto 9, ValueA=1\n"},
+         "nomi delle stazioni e testi dei cartelli da: s_1.sim\n"
+         "segmento 1: timbro 5121, codice di controllo 2580, velocità 80 km/h, pendenza -1 ‰, aderenza 100; "
+         "grezzi: A=5121, B=2580, velocità/5=16, pendenza+100=99, aderenza=100\n"
+         "segmento 3: segnale a 100 m (sx=1, s1=2, s2=0, s3=0, rapp=0, dx=0, d1=1, d2=0, d3=0); "
+         "grezzi: tipo=1, A=21, D=3\n"
+         "segmento 4: oggetto di tipo sconosciuto 9 a 150 m; grezzi: tipo=9, A=1\n"},
         {{"s_1.sim"},
          "File dello scenario: s_1.sim\n"
          "87 slot, 1 con contenuto\n"
-         "slot 85 (scenario): Flag=7, Num1=27500, Num2=-1, Num3=1, Tag=255, Text=\"Canicattì_ZivuzodazI\", "
-         "Word1=610, Word2=-2, Word3=3, Word4=-32768, Word5=32767, Byte1=1, Byte2=2, Byte3=3, Byte4=250, "
-         "Num4=35146\n"},
+         "slot 85: scenario «Canicattì_ZivuzodazI» (sfondo uno=27500, sfondo due=1, sfondo tre=-1, timbro=610, "
+         "codice di controllo=35146); grezzi: indicatore=7, num1=27500, num2=-1, num3=1, etichetta=255, "
+         "testo=«Canicattì_ZivuzodazI», parola1=610, parola2=-2, parola3=3, parola4=-32768, parola5=32767, byte1=1, "
+         "byte2=2, byte3=3, byte4=250, num4=35146\n"},
         {{"s_linea.dat", "--points"},
          "Planimetria: s_linea.dat\n"
          "metri: 6 (0-5)\n"
@@ -375,6 +379,60 @@ TEST_F(InspectCommand, ShowsWhatEachFileHolds) {
     }
 }
 
+// Every kind of object, worked back into the fields of the line that placed it. The
+// segments are laid out as the build lays them: approach codes 1 to 4 segments before
+// a station marker, the slowdown's board 24 segments and its markers 25 to 28 segments
+// before its start.
+TEST_F(InspectCommand, EveryObjectInTheWordsOfItsDescriptionLine) {
+    std::vector<std::string> records(46, segment(0, 0, 0, 0, 0));
+    const auto put = [&](std::size_t s, std::string r) { records[s] = std::move(r); };
+    put(3, segment(1, 21, 35, 0, 7, {101, 0, 0, 0, 0, 0}));    // sx 2 and dx 1 in D = 7
+    put(4, segment(1, -5, 40, 0, -1));                          // sums that do not split
+    for (unsigned i = 1; i <= 4; ++i) put(10 - i, segment(0, 0, 0, 0, 0, {0, 80 + i, 0, 0, 0, 0}));
+    put(10, segment(10, 1, 0, 0, 0));
+    for (int i = 0; i < 4; ++i) put(static_cast<std::size_t>(15 - i), segment(5, i + 1, 0, 0, 0));
+    put(16, segment(4, 30, 0, 0, 0));
+    put(20, segment(6, 75 * 20 + 10 / 5, 1600, -1, 12));
+    put(21, segment(12, 120, 0, 0, 0));
+    put(22, segment(13, 0, 0, 0, 0));
+    put(23, segment(14, 80, 0, 0, 0));
+    put(24, segment(11, 0, 0, 0, 0, {0, 0, 3, 0, 0, 0}));
+    put(40, segment(3, 30, 7, 1, 0));
+    put(43, segment(2, 30, 7, 1, 0));
+    put(44, segment(3, 90, 0, 0, 0));
+    std::string bytes;
+    for (const auto& r : records) bytes += r;
+    spit(dir_ / "k_1.dat", bytes);
+    const Outcome r = tool({"inspect", "k_1.dat"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const char* lines[] = {
+        "segmento 3: segnale a 100 m (sx=2, s1=2, s2=3, s3=0, rapp=0, dx=1, d1=1, d2=5, d3=0, tempo=101); "
+        "grezzi: tipo=1, A=21, B=35, D=7, tempo del segnale=101\n",
+        "segmento 4: segnale a 150 m (sx, rapp e dx=non ricavabili da D=-1, s1 e d1=non ricavabili da A=-5, s2=4, "
+        "s3=0, d2=0, d3=0); grezzi: tipo=1, A=-5, B=40, D=-1\n",
+        "segmento 6: codice di avvicinamento 84 (n. 4 della stazione dello slot 1); grezzi: avvicinamento=84\n",
+        "segmento 9: codice di avvicinamento 81 (n. 1 della stazione dello slot 1); grezzi: avvicinamento=81\n",
+        "segmento 10: stazione (slot=1, fine della zona=550 m); grezzi: tipo=10, A=1\n",
+        "segmento 12: preavviso di rallentamento a 550 m (numero=4); grezzi: tipo=5, A=4\n",
+        "segmento 15: preavviso di rallentamento a 700 m (numero=1); grezzi: tipo=5, A=1\n",
+        "segmento 16: avviso di rallentamento a 750 m (v=30 km/h, d_v=0, inizio=1950 m); grezzi: tipo=4, A=30\n",
+        "segmento 20: indicatori di velocità a 950 m (vas=75 km/h, vbs=80 km/h, vcs e vcd=non ricavabili da C=-1, "
+        "strisces=1, vad=10 km/h, vbd=0 km/h, strisced=2); grezzi: tipo=6, A=1502, B=1600, C=-1, D=12\n",
+        "segmento 21: punto di riduzione a 1050 m (valore=120); grezzi: tipo=12, A=120\n",
+        "segmento 22: punto di riduzione senza valore a 1100 m; grezzi: tipo=13\n",
+        "segmento 23: cartello indicatore a 1100 m (slot=80); grezzi: tipo=14, A=80\n",
+        "segmento 24: contrassegno di zona di montagna a 1200 m (tipo=13 (o un altro tipo oltre 10, per una zona "
+        "a 150 m o meno dalla precedente)); zona di montagna di tipo 3; grezzi: tipo=11, zona=3\n",
+        "segmento 40: inizio rallentamento a 1950 m (v=30 km/h, l=150 m, f_tt=1, f_ta=1, d_v=7); "
+        "grezzi: tipo=3, A=30, B=7, C=1\n",
+        "segmento 43: fine rallentamento a 2100 m (v=30 km/h, f_tt=1, d_v=7, inizio=1950 m); "
+        "grezzi: tipo=2, A=30, B=7, C=1\n",
+        "segmento 44: inizio rallentamento a 2150 m (v=90 km/h, l=fine non trovata, f_tt=0, f_ta=0, d_v=0); "
+        "grezzi: tipo=3, A=90\n",
+    };
+    for (const char* line : lines) EXPECT_TRUE(contains(r.out, line)) << line << "in:\n" << r.out;
+}
+
 TEST_F(InspectCommand, JsonCarriesTheSameContent) {
     spit(dir_ / "s_1.dat", segment(0, 0, 0, 0, 0) + segment(14, 80, 0, 0, 0));
     spit(dir_ / "x.bin", scenario_with(80, Le().u8(0).i32(0).i32(0).i32(0).u8(0).u16(3).raw("\"\\\x01").raw(std::string(18, '\0')).b));
@@ -384,14 +442,16 @@ TEST_F(InspectCommand, JsonCarriesTheSameContent) {
         std::string out;
     } cases[] = {
         {{"s_1.dat"},
-         "{\"file\":\"s_1.dat\",\"kind\":\"dat\",\"records\":2,\"segments\":[{\"segment\":1,\"start_m\":0,\"Kind\":14,"
-         "\"kind_name\":\"SignboardSegment\",\"label\":\"cartello indicatore\",\"ValueA\":80,\"ValueB\":0,"
-         "\"ValueC\":0,\"ValueD\":0,\"SignalTime\":0,\"ApproachMark\":0,\"ZoneKind\":0,\"SpeedStep\":0,"
-         "\"GradientCode\":0,\"AdhesionCode\":0}]}\n"},
+         "{\"file\":\"s_1.dat\",\"kind\":\"dat\",\"records\":2,\"nomi_da\":null,\"segments\":[{\"segment\":1,"
+         "\"start_m\":0,\"Kind\":14,\"kind_name\":\"SignboardSegment\",\"label\":\"cartello indicatore\",\"ValueA\":80,"
+         "\"ValueB\":0,\"ValueC\":0,\"ValueD\":0,\"SignalTime\":0,\"ApproachMark\":0,\"ZoneKind\":0,\"SpeedStep\":0,"
+         "\"GradientCode\":0,\"AdhesionCode\":0,\"nome\":\"cartello indicatore\",\"posizione_m\":0,"
+         "\"campi\":{\"slot\":80},\"proprieta\":{}}]}\n"},
         {{"x.bin", "--kind", "sim"},
          "{\"file\":\"x.bin\",\"kind\":\"sim\",\"slots\":[{\"slot\":80,\"role\":\"cartello indicatore\",\"Flag\":0,"
          "\"Num1\":0,\"Num2\":0,\"Num3\":0,\"Tag\":0,\"Word1\":0,\"Word2\":0,\"Word3\":0,\"Word4\":0,\"Word5\":0,"
-         "\"Byte1\":0,\"Byte2\":0,\"Byte3\":0,\"Byte4\":0,\"Num4\":0,\"Text\":\"\\\"\\\\\\u0001\"}]}\n"},
+         "\"Byte1\":0,\"Byte2\":0,\"Byte3\":0,\"Byte4\":0,\"Num4\":0,\"Text\":\"\\\"\\\\\\u0001\","
+         "\"nome\":\"cartello indicatore\",\"posizione_m\":null,\"campi\":{\"testo\":\"\\\"\\\\\\u0001\"}}]}\n"},
         {{"s_linea.dat", "--points"},
          "{\"file\":\"s_linea.dat\",\"kind\":\"plan\",\"metres\":6,\"last_metre\":5,"
          "\"x\":{\"empty\":2,\"int16\":2,\"double\":2},\"y\":{\"empty\":2,\"int16\":2,\"double\":2},"
@@ -434,31 +494,56 @@ TEST_F(InspectCommand, RefusesWhatItCannotRead) {
     }
 }
 
-// Needs the compile subsystem: compile the shipped descriptions, then inspect each file.
+// The lines of a segment listing that name an object, an approach code or the stamps,
+// with the header: the rest only repeats the profiles.
+std::string object_lines(const std::string& listing) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        const std::size_t end = listing.find('\n', start);
+        const std::string line = listing.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+        if (line.rfind("segmento ", 0) != 0 || contains(line, "tipo=") || contains(line, "avvicinamento=") ||
+            contains(line, "timbro"))
+            kept += line;
+        start = end == std::string::npos ? listing.size() : end + 1;
+    }
+    return kept;
+}
+
+// Compiles the shipped descriptions and compares inspect's listings with the golden files
+// in tests/golden; SB_UPDATE_GOLDEN=1 rewrites them after a deliberate change.
 TEST_F(InspectCommand, ReadsBackWhatCompileWrote) {
     spit(dir_ / "linea.txt", document_bytes(route_description_lines()));
     spit(dir_ / "servizio.txt", document_bytes(service_description_lines()));
     const Outcome c = tool({"compile", "--route", "linea.txt", "--service", "servizio.txt", "--out", "out"});
     ASSERT_EQ(c.status, 0) << c.err;
     const std::string base = "out/Canicattì_ZivuzodazI_";
+    const fs::path golden_dir = fs::path(SB_SOURCE_DIR) / "tests" / "golden";
+    const bool update = std::getenv("SB_UPDATE_GOLDEN") != nullptr;
     const struct {
         std::string file;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {base + "823.dat",
-         {"1001 record (segmenti 0-1000)", "segmento 1 (da 0 m): nessun oggetto, ValueA=5121, ValueB=",
-          "segmento 377 (da 18800 m): segnale (SignalSegment, tipo 1)"}},
-        {base + "823.sim",
-         {"87 slot,", "Text=\"Canicattì_ZivuzodazI\", Word1=610, Num4=", "Text=\"823\"", "Num2=43000"}},
-        {base + "linea.dat",
-         {"metri: 50001 (0-50000)\n", "x: vuoti 2, interi a 16 bit 2, double 49997\n",
-          "y: vuoti 2, interi a 16 bit 2, double 49997\n", "punti (x e y presenti): 49999\n"}},
-    };
-    for (const auto& k : cases) {
-        const Outcome r = tool({"inspect", k.file});
-        EXPECT_EQ(r.status, 0) << r.err;
-        for (const auto& line : k.lines) EXPECT_TRUE(contains(r.out, line)) << line << " missing in " << k.file;
+        const char* golden;
+        bool objects_only;
+    } listings[] = {{base + "823.dat", "inspect_823_dat.txt", true}, {base + "823.sim", "inspect_823_sim.txt", false}};
+    // The author's language only: none of the program's own identifiers.
+    const char* english[] = {"SignalSegment", "Slowdown", "SpeedBoard", "StationMark", "ZoneMarker", "ReductionPoint",
+                             "SignboardSegment", "NoObject", "Value", "SignalTime", "ApproachMark", "ZoneKind",
+                             "SpeedStep", "GradientCode", "AdhesionCode", "Flag", "Num", "Tag", "Text", "Word", "Byte"};
+    for (const auto& l : listings) {
+        const Outcome r = tool({"inspect", l.file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* word : english) EXPECT_FALSE(contains(r.out, word)) << word << " in " << l.file;
+        const std::string shown = l.objects_only ? object_lines(r.out) : r.out;
+        const fs::path golden = golden_dir / l.golden;
+        if (update) spit(golden, shown);
+        EXPECT_EQ(shown, slurp(golden)) << l.file << " differs from " << golden;
     }
+
+    const Outcome plan = tool({"inspect", base + "linea.dat"});
+    EXPECT_EQ(plan.status, 0) << plan.err;
+    for (const char* line : {"metri: 50001 (0-50000)\n", "x: vuoti 2, interi a 16 bit 2, double 49997\n",
+                             "y: vuoti 2, interi a 16 bit 2, double 49997\n", "punti (x e y presenti): 49999\n"})
+        EXPECT_TRUE(contains(plan.out, line)) << line;
     EXPECT_EQ(fs::file_size(dir_ / (base + "linea.dat")), 999964u);
     EXPECT_EQ(fs::file_size(dir_ / (base + "823.dat")), 15015u);
 }

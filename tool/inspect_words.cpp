@@ -50,9 +50,17 @@ const char* kind_name(std::uint8_t kind) {
 
 // ---- segment objects --------------------------------------------------------
 
+// A packed value that the decoding below cannot take apart (a negative sum).
+Value unsplit(const std::string& names, const char* raw, long long packed) {
+    return text_value(names, "non ricavabili da " + std::string(raw) + "=" + std::to_string(packed));
+}
+
 // Two digits packed as tens and units (s1 × 10 + d1); a negative sum does not split.
-void split_pair(std::vector<Value>& out, const char* tens, const char* units, long long packed) {
-    if (packed < 0) return;
+void split_pair(std::vector<Value>& out, const char* tens, const char* units, const char* raw, long long packed) {
+    if (packed < 0) {
+        out.push_back(unsplit(std::string(tens) + " e " + units, raw, packed));
+        return;
+    }
     out.push_back(number(tens, packed / 10));
     out.push_back(number(units, packed % 10));
 }
@@ -62,11 +70,12 @@ void signal_fields(const SegmentRecord& r, ObjectView& v) {
     const bool split_d = r.ValueD >= 0;
     const long long sx = split_d ? r.ValueD % 10 / 3 : 0;
     if (split_d) v.fields.push_back(number("sx", sx));
+    else v.fields.push_back(unsplit("sx, rapp e dx", "D", r.ValueD));
     std::vector<Value> pairs;
-    split_pair(pairs, "s1", "d1", r.ValueA);
-    split_pair(pairs, "s2", "d2", r.ValueB);
-    split_pair(pairs, "s3", "d3", r.ValueC);
-    // The line lists s1, s2, s3, rapp, dx, then d1, d2, d3.
+    split_pair(pairs, "s1", "d1", "A", r.ValueA);
+    split_pair(pairs, "s2", "d2", "B", r.ValueB);
+    split_pair(pairs, "s3", "d3", "C", r.ValueC);
+    // The line lists s1, s2, s3, rapp, dx, then d1, d2, d3; a pair that does not split stays with the s.
     for (const auto& p : pairs)
         if (p.name[0] == 's') v.fields.push_back(p);
     if (split_d) {
@@ -108,15 +117,20 @@ void speed_board_fields(const SegmentRecord& r, ObjectView& v) {
     const struct {
         const char* left;
         const char* right;
+        const char* raw;
         std::int16_t packed;
-    } speeds[] = {{"vas", "vad", r.ValueA}, {"vbs", "vbd", r.ValueB}, {"vcs", "vcd", r.ValueC}};
+    } speeds[] = {{"vas", "vad", "A", r.ValueA}, {"vbs", "vbd", "B", r.ValueB}, {"vcs", "vcd", "C", r.ValueC}};
     std::vector<Value> right;
     for (const auto& sp : speeds) {
-        if (sp.packed < 0) continue;
+        if (sp.packed < 0) {
+            v.fields.push_back(unsplit(std::string(sp.left) + " e " + sp.right, sp.raw, sp.packed));
+            continue;
+        }
         v.fields.push_back(number(sp.left, sp.packed / 20, " km/h"));
         right.push_back(number(sp.right, sp.packed % 20 * 5, " km/h"));
     }
     if (r.ValueD >= 0) v.fields.push_back(number("strisces", r.ValueD / 10));
+    else v.fields.push_back(unsplit("strisces e strisced", "D", r.ValueD));
     v.fields.insert(v.fields.end(), right.begin(), right.end());
     if (r.ValueD >= 0) v.fields.push_back(number("strisced", r.ValueD % 10));
 }
@@ -173,7 +187,7 @@ ObjectView segment_object(const Table& table, std::size_t s, const ScenarioTable
             // Markers are laid only in zones whose tipo was above 10; the segment keeps tipo - 10,
             // or 3 for a zone starting 150 m or less after the previous one.
             Value tipo = number("tipo", r.ZoneKind + 10LL);
-            if (r.ZoneKind == 3) tipo.remark = "o zona a 150 m o meno dalla precedente";
+            if (r.ZoneKind == 3) tipo.remark = "o un altro tipo oltre 10, per una zona a 150 m o meno dalla precedente";
             v.fields.push_back(tipo);
             break;
         }
