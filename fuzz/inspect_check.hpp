@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "model/binary_encode.hpp"
+#include "tool/inspect_words.hpp"
 #include "tool/plot_svg.hpp"
 #include "model/binary_decode.hpp"
 
@@ -63,6 +64,16 @@ inline std::string decode_and_check(std::string_view bytes) {
             summary.y.empty + summary.y.int16 + summary.y.doubles != summary.metres || summary.points > summary.metres)
             return "planimetria: riepilogo incoerente";
     }
+
+    // Inspect's words for every record, with the names a scenario table lends.
+    const ScenarioTable* names = scenario.ok() ? &scenario.table : nullptr;
+    for (std::size_t s = 0; segments.ok() && s < segments.table.size(); ++s) {
+        const auto object = tool::segment_object(segments.table, s, names);
+        if (segments.table[s].Kind != NoObject && object.name.empty()) return "segmenti: oggetto senza nome";
+        (void)tool::segment_properties(segments.table, s);
+    }
+    for (std::size_t s = 0; names && s < names->size(); ++s)
+        if (tool::slot_object(s, (*names)[s]).name.empty()) return "scenario: slot senza ruolo";
 
     // Each file reaches the drawing on its own, beside whatever the others hold.
     if (!segments.ok() && !scenario.ok() && !plan.ok()) return "";
