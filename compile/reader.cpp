@@ -18,19 +18,19 @@ struct ReadFailure {};
 
 bool multiple_of(long long value, long long step) { return value % step == 0; }
 
-std::int32_t to_long(long long v) {
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        throw ReadFailure{};
-    return static_cast<std::int32_t>(v);
-}
+// A long handed to a 16-bit parameter.
 std::int16_t to_int(long long v) {
-    if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
-        throw ReadFailure{};
+    if (!fits_int(v)) throw ReadFailure{};
     return static_cast<std::int16_t>(v);
 }
-std::uint8_t to_byte(long long v) {
-    if (v < 0 || v > 255) throw ReadFailure{};
-    return static_cast<std::uint8_t>(v);
+// A value worked out in 32 bits.
+std::int32_t to_long(long long v) {
+    if (!fits_long(v)) throw ReadFailure{};
+    return static_cast<std::int32_t>(v);
+}
+// A placement that met a value beyond its destination.
+void fitted(bool fits) {
+    if (!fits) throw ReadFailure{};
 }
 
 // Every word of the keyword tables is plain lower-case ASCII, so a keyword
@@ -172,7 +172,8 @@ private:
     }
     // A line whose position lies beyond the table ends the current description's loop.
     bool beyond_table(long long p, long long margin = 100) {
-        if (p + margin <= 50LL * st_.Segments.last()) return false;
+        // The position plus its margin is 32-bit arithmetic.
+        if (to_long(p + margin) <= 50LL * st_.Segments.last()) return false;
         line_error(15, static_cast<std::int32_t>(p));
         return true;
     }
@@ -185,14 +186,11 @@ private:
     Next route_features();
     Next route_feature_line(bool& stop);
     void finish_route();
-    void fill_gradient_to(long long n);
 
     // ---- service ------------------------------------------------------------
     void service_stage();
     Next service_line(bool& stop);
     Next station_line(bool& stop);
-    void fill_speed_to(long long n, bool bounded);
-    void fill_adhesion_to(long long n);
     void finish_service();
 
     RunState& st_;
@@ -205,8 +203,7 @@ private:
     KeywordField field_;  // the keyword field of the line in hand
     bool route_consumed_ = false, service_consumed_ = false;
 
-    long long gradient_cursor_ = 0, speed_cursor_ = 0, adhesion_cursor_ = 0;
-    long long previous_gradient_ = 0, previous_speed_ = 0, previous_adhesion_ = 0;
+    Profile gradient_, speed_, adhesion_;
     int signboard_slot_ = FirstSignboardSlot;
     int station_slot_ = FirstStationSlot;
 };
@@ -224,7 +221,7 @@ Next Reader::route_stage() {
     }
     if (general_section() == Next::Return) return Next::Return;
 
-    progressive_ordina(st_);
+    fitted(progressive_ordina(st_));
     // Without a length line there is no table to place anything in.
     if (!st_.Segments.exists) throw ReadFailure{};
     st_.ZoneCount = 0;
@@ -310,8 +307,8 @@ Next Reader::route_feature_line(bool& stop) {
         const std::int32_t p = lng();
         const std::int32_t g = lng();
         if ((stop = beyond_table(p))) return Next::Continue;
-        fill_gradient_to(nearest_div(p, SegmentLength));
-        previous_gradient_ = g;
+        fitted(fill_gradient(st_.Segments, gradient_, nearest_div(p, SegmentLength)));
+        gradient_.previous = g;
     }
     if (st_.WritePlan != 0 && field_.matches(curve_keyword)) {
         const std::int32_t s = lng();
@@ -319,8 +316,10 @@ Next Reader::route_feature_line(bool& stop) {
         if ((stop = beyond_table(s))) return Next::Continue;
         const auto k = curve_turn(field);
         if (!k) return reject_route(103);
-        switch (add_curve(st_.Plan, s, l, *k)) {
-            case CurveResult::Added: break;
+        // The curve's end is 32-bit arithmetic, worked out once the straight steps before it are done.
+        const bool end_fits = fits_long(static_cast<long long>(s) + l);
+        switch (add_curve(st_.Plan, s, end_fits ? l : 0, *k)) {
+            case CurveResult::Added: fitted(end_fits); break;
             case CurveResult::CursorLimit: return reject_route(103);
             case CurveResult::BeyondPlan: throw ReadFailure{};
         }
@@ -330,50 +329,32 @@ Next Reader::route_feature_line(bool& stop) {
         const std::int32_t fine = lng();
         std::int32_t tipo = lng();
         if ((stop = beyond_table(inizio))) return Next::Continue;
-        memo_montagna(st_, inizio, fine, tipo);
+        fitted(memo_montagna(st_, inizio, fine, tipo));
         if (st_.ErrorCode > 0) return reject_route(st_.ErrorCode, inizio);
     }
     if (field_.matches(speed_board_keyword)) {
-        const std::int32_t posizione = lng(), vas = lng(), vbs = lng(), vcs = lng();
-        const std::int16_t strisces = to_int(lng());
-        const std::int32_t vad = lng(), vbd = lng(), vcd = lng();
-        const std::int16_t strisced = to_int(lng());
+        const std::int32_t posizione = lng(), vas = lng(), vbs = lng(), vcs = lng(), strisces = lng();
+        const std::int32_t vad = lng(), vbd = lng(), vcd = lng(), strisced = lng();
         if ((stop = beyond_table(posizione))) return Next::Continue;
-        if (!memo_indicatori_v_max(st_, posizione, vas, vbs, vcs, strisces, vad, vbd, vcd, strisced))
-            throw ReadFailure{};
+        // The stripe counts become 16-bit when they are handed over.
+        fitted(memo_indicatori_v_max(st_, posizione, vas, vbs, vcs, to_int(strisces), vad, vbd, vcd, to_int(strisced)));
         if (st_.ErrorCode > 0) return reject_route(st_.ErrorCode, posizione);
     }
     if (field_.matches(signboard_keyword)) {
         const std::int32_t p = lng();
         const Text board = text();
         if ((stop = beyond_table(p))) return Next::Continue;
-        const long long s = segment_of(p);
-        if (!st_.Segments.is_free(s)) return reject_route(6, p);
-        // Stations and signboards share the slots between 1 and 80: at most 78 together.
-        if (signboard_slot_ <= FirstStationSlot + 1) return reject_route(10);
-        st_.Segments[s].Kind = SignboardSegment;
-        st_.Segments[s].ValueA = static_cast<std::int16_t>(signboard_slot_);
-        st_.Scenario[static_cast<std::size_t>(signboard_slot_)].text = board;
+        const std::int32_t code = place_signboard(st_, p, signboard_slot_, FirstStationSlot, board);
+        if (code == 6) return reject_route(6, p);
+        if (code != 0) return reject_route(code);
         --signboard_slot_;
     }
     return Next::Continue;
 }
 
-// Writes the previous gradient from the cursor up to segment n - 1, at least once.
-void Reader::fill_gradient_to(long long n) {
-    if (n <= 0) return;
-    do {
-        if (auto* seg = segment(gradient_cursor_))
-            seg->GradientCode = static_cast<std::uint8_t>(previous_gradient_ + 100);
-        else
-            return;
-        ++gradient_cursor_;
-    } while (gradient_cursor_ < n);
-}
-
 void Reader::finish_route() {
     consume_route();
-    fill_gradient_to(std::max<long long>(st_.Segments.last() - 2, 1));
+    fitted(fill_gradient(st_.Segments, gradient_, std::max<long long>(st_.Segments.last() - 2, 1)));
     if (st_.WritePlan != 0) finish_plan(st_.Plan);
 }
 
@@ -408,16 +389,16 @@ Next Reader::service_line(bool& stop) {
                 const std::int32_t p = lng();
                 const std::int32_t v = lng();
                 if ((stop = beyond_table(p))) return Next::Continue;
-                fill_speed_to(nearest_div(p, SegmentLength), true);
-                previous_speed_ = v;
+                fitted(fill_speed(st_.Segments, speed_, nearest_div(p, SegmentLength), true));
+                speed_.previous = v;
                 break;
             }
             case ServiceLine::Adhesion: {
                 const std::int32_t p = lng();
                 const std::int32_t a = lng();
                 if ((stop = beyond_table(p))) return Next::Continue;
-                fill_adhesion_to(nearest_div(p, SegmentLength));
-                previous_adhesion_ = a;
+                fill_adhesion(st_.Segments, adhesion_, nearest_div(p, SegmentLength));
+                adhesion_.previous = a;
                 break;
             }
             case ServiceLine::Clock: {
@@ -440,7 +421,7 @@ Next Reader::service_line(bool& stop) {
             case ServiceLine::Slowdown: {
                 const std::int32_t posizione = lng(), v = lng(), l = lng(), f_tt = lng(), f_ta = lng(), d_v = lng();
                 if ((stop = beyond_table(posizione))) return Next::Continue;
-                memo_rallentamento(st_, posizione, to_int(v), l, to_int(f_tt), f_ta, d_v);
+                fitted(memo_rallentamento(st_, posizione, to_int(v), l, to_int(f_tt), f_ta, d_v));
                 if (st_.ErrorCode > 0) return reject_service(st_.ErrorCode, posizione);
                 break;
             }
@@ -448,11 +429,7 @@ Next Reader::service_line(bool& stop) {
                 const std::int32_t p = lng();
                 const std::int32_t value = lng();
                 if ((stop = beyond_table(p))) return Next::Continue;
-                const long long s = nearest_div(p, SegmentLength);
-                if (!st_.Segments.is_free(s)) return reject_service(7, p);
-                auto& seg = st_.Segments[s];
-                seg.Kind = value > 0 ? ReductionPoint : PlainReductionPoint;
-                if (value > 0) seg.ValueA = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+                if (place_reduction_mark(st_, p, value) != 0) return reject_service(7, p);
                 break;
             }
             case ServiceLine::Station:
@@ -484,82 +461,33 @@ Next Reader::station_line(bool& stop) {
     r.Word4 = int16();
     r.Word5 = int16();
     r.Byte2 = byte();
+    // Each step of the time is 32-bit arithmetic.
     const long long hours = lng(), minutes = lng(), seconds = lng();
-    r.Num4 = to_long(hours * 3600 + minutes * 60 + seconds);
+    const long long h = to_long(hours * 3600), m = to_long(minutes * 60);
+    r.Num4 = to_long(to_long(h + m) + seconds);
     r.text = text();
 
-    const long long pos = position, len = length;
-    long long start = 0, end = 0;
-    if (r.Flag == 5 || r.Flag == 6) {
-        end = pos + 150;
-        start = pos - len;
-        r.Byte3 = 0;
-    } else if (r.Flag == 7 || r.Flag == 8) {
-        start = pos - len;
-        end = pos + len;
-        r.Byte3 = 0;
-    } else {
-        start = nearest_div(2 * pos - len, 2);
-        end = nearest_div(2 * pos + len, 2) + (r.Byte3 != 0 ? SegmentLength : 0);
-    }
-    r.Num1 = to_long(start);
-    r.Num2 = to_long(end);
-    if (length < 600) r.Byte4 = 0;
-    if (s == FirstStationSlot) r.Byte3 = r.Byte4 = 0;
-
-    if (r.Flag < 25 && r.Flag != 5 && r.Flag != 6) {
-        for (int i = 1; i <= 4; ++i) {
-            // end / SegmentLength - i - 1 > 1, on the exact fraction
-            if (end - static_cast<long long>(SegmentLength) * (i + 1) <= SegmentLength) continue;
-            if (auto* seg = segment(nearest_div(end - static_cast<long long>(SegmentLength) * (i + 1), SegmentLength))) seg->ApproachMark = static_cast<std::uint8_t>(80 + i);
-        }
-    }
-    if (r.Flag < 25) {
-        if (end <= 100) return reject_service(24);
-        auto* seg = segment(nearest_div(end - SegmentLength, SegmentLength));
-        if (!seg) {
-            // The marker would fall beyond the table: as for any position beyond it.
+    const auto placed = place_station(st_, s, length, signboard_slot_);
+    if (!placed) throw ReadFailure{};
+    switch (*placed) {
+        case 0: break;
+        case 15:
             line_error(15, position);
             stop = true;
             return Next::Continue;
-        }
-        seg->Kind = StationMark;
-        seg->ValueA = static_cast<std::int16_t>(s);
+        case 22: return reject_service(22, position);
+        case 10: station_slot_ = s + 1; return reject_service(10);
+        default: return reject_service(*placed);
     }
-    if (s > FirstStationSlot && start - 350 < st_.Scenario[static_cast<std::size_t>(s - 1)].Num2)
-        return reject_service(22, position);
     station_slot_ = s + 1;
-    if (station_slot_ >= signboard_slot_) return reject_service(10);
     return Next::Continue;
-}
-
-// Writes nearest(previous speed / 5) from the cursor up to segment n - 1, at least once.
-void Reader::fill_speed_to(long long n, bool bounded) {
-    if (n <= 0) return;
-    do {
-        if (bounded && speed_cursor_ >= st_.Segments.last()) return;
-        auto* seg = segment(speed_cursor_);
-        if (!seg) return;
-        seg->SpeedStep = to_byte(nearest_div(previous_speed_, 5));
-        ++speed_cursor_;
-    } while (speed_cursor_ < n);
-}
-
-void Reader::fill_adhesion_to(long long n) {
-    if (n <= 0) return;
-    do {
-        auto* seg = segment(adhesion_cursor_);
-        if (!seg) return;
-        seg->AdhesionCode = static_cast<std::uint8_t>(previous_adhesion_);
-        ++adhesion_cursor_;
-    } while (adhesion_cursor_ < n);
 }
 
 void Reader::finish_service() {
     consume_service();
     const long long to = std::max<long long>(st_.Segments.last() - 2, 1);
-    fill_speed_to(to, false);
-    fill_adhesion_to(to);
+    fitted(fill_speed(st_.Segments, speed_, to, false));
+    fill_adhesion(st_.Segments, adhesion_, to);
     for (int slot : {KmReferenceTre, KmReferenceDue, KmReferenceUno}) {
         const auto& e = st_.Scenario[static_cast<std::size_t>(slot)];
         if (!multiple_of(e.Num1, SegmentLength) || !multiple_of(e.Num2, SegmentLength)) set_error(st_, 2);
