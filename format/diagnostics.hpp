@@ -4,6 +4,7 @@
 // serves the builder and the tool.
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,21 @@ enum NoteCode : int {
     ConvertedFromUtf8 = 301,
 };
 
+// Where the object in a segment came from: what it is, its line, and whether
+// the build added it itself (markers, warning boards, reduction points).
+struct Origin {
+    std::string what;  // Italian, UTF-8
+    std::string file;
+    int line = 0;
+    int column = 0, end_column = 0;  // the field that holds the position
+    bool added = false;
+};
+
 class Diagnostics {
 public:
+    // Objects by segment, kept while a compile runs.
+    std::map<long long, Origin> origins;
+
     void add(Diagnostic d) { list_.push_back(std::move(d)); }
     const std::vector<Diagnostic>& list() const { return list_; }
     std::vector<Diagnostic>& list() { return list_; }
@@ -58,9 +72,5 @@ private:
 // (Windows-1252, as in the description), the line and a caret or ~~~ under
 // the span. Ends with a newline.
 std::string format_diagnostic(const Diagnostic& d, std::string_view source_line = {});
-
-// Column in characters (as shown in UTF-8) of a 1-based byte column of a
-// Windows-1252 line: the two agree, one byte being one character.
-inline int display_column(int byte_column) { return byte_column; }
 
 }  // namespace sb
