@@ -121,7 +121,8 @@ bool Reader::skip_comments(int limit, bool stop_at_end) {
 }
 
 void Reader::check_line_end() {
-    if (!advice_.listening() || line_fields_.size() < 2) return;
+    // A line that ran into the next one has been told about already.
+    if (!advice_.listening() || line_fields_.size() < 2 || line_fields_.back().line != line_place_.line) return;
     FieldReader probe = *fields_;
     Text next;
     if (probe.read_text(next)) advice_.extra_field(probe.place(), line_fields_.back());
@@ -417,7 +418,7 @@ Next Reader::speed_board_line(bool& stop) {
 Next Reader::signboard_line(bool& stop) {
     const std::int32_t p = lng();
     const Text board = text();
-    advice_.stored_text(board, field(2), line_place_);
+    advice_.stored_text(board, field(2), line_place_, field(1));
     if ((stop = beyond_table(p))) return Next::Continue;
     beyond_route_end(p, 1);
     const std::int32_t code = place_signboard(st_, p, signboard_slot_, FirstStationSlot, board);

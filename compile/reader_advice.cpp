@@ -240,17 +240,24 @@ void ReaderAdvice::matched_keyword(const Text& field, const FieldPlace& at, std:
              "» e viene letta come dati: un commento si scrive con un trattino «-» nel primo campo");
 }
 
-void ReaderAdvice::stored_text(const Text& text, const FieldPlace& at, const FieldPlace& keyword) {
+void ReaderAdvice::stored_text(const Text& text, const FieldPlace& at, const FieldPlace& keyword,
+                               const FieldPlace& before) {
     if (!sink_) return;
     const std::string low = lowered(text);
     const Spelling* k = contained_keyword(low);
-    const bool next_line = at.line != keyword.line;
-    if (!next_line && !(k && low.find_first_not_of(" \t") == low.find(k->word))) return;
-    std::string message = "il testo «" + to_utf8(text) + "»";
-    message += next_line ? " viene dalla riga " + std::to_string(at.line) + ", non da quella della parola chiave"
-                         : " è una parola chiave del formato";
-    message += ": probabilmente manca un campo prima di esso";
-    warn(KeywordAsText, at, message);
+    if (at.line != keyword.line) {
+        // Told where the field is missing: after the last value of the keyword's line.
+        FieldPlace end = before.line == keyword.line ? before : keyword;
+        end.column = end.end_column;
+        end.end_column = end.column + 1;
+        warn(KeywordAsText, end,
+             "manca un campo: al posto del testo è stato letto «" + to_utf8(text) + "» dalla riga " +
+                 std::to_string(at.line) + ", e quella riga va persa");
+        return;
+    }
+    if (!k || low.find_first_not_of(" \t") != low.find(k->word)) return;
+    warn(KeywordAsText, at,
+         "il testo «" + to_utf8(text) + "» è una parola chiave del formato: probabilmente manca un campo prima di esso");
 }
 
 void ReaderAdvice::stored_as(const FieldPlace& at, long long written, long long stored, std::string_view where) {
@@ -296,8 +303,7 @@ std::string describe_occupant(const Diagnostics* sink, const SegmentTable& seg, 
 std::string ReaderAdvice::occupied(const SegmentTable& seg, long long s, long long offset) const {
     std::string text;
     if (seg.contains(s)) {
-        text = "il segmento " + std::to_string(s) + " è occupato da ";
-        text += describe_occupant(sink_, seg, s, file_);
+        text = "nel segmento " + std::to_string(s) + " c'è già " + describe_occupant(sink_, seg, s, file_);
     } else {
         text = "il segmento " + std::to_string(s) + " è fuori dalla tabella dei segmenti";
     }

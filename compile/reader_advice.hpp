@@ -41,7 +41,7 @@ public:
     // A keyword field that matched a line kind: read as data although it looks like a comment.
     void matched_keyword(const Text& field, const FieldPlace& at, std::string_view kind);
     // A text the reader stores (station name, board text) that looks like the start of a line.
-    void stored_text(const Text& text, const FieldPlace& at, const FieldPlace& keyword);
+    void stored_text(const Text& text, const FieldPlace& at, const FieldPlace& keyword, const FieldPlace& before);
     // A value that the tables will hold as another one.
     void stored_as(const FieldPlace& at, long long written, long long stored, std::string_view where);
     // The field after a line's last value, still on its line: a decimal comma or an extra field.

@@ -227,7 +227,7 @@ Next Reader::station_line(bool& stop) {
     const long long h = to_long(hours * 3600), m = to_long(minutes * 60);
     r.Num4 = to_long(to_long(h + m) + seconds);
     r.text = text();
-    advice_.stored_text(r.text, field(17), line_place_);
+    advice_.stored_text(r.text, field(17), line_place_, field(16));
     clock_value(hours, 23, 14);
     clock_value(minutes, 59, 15);
     clock_value(seconds, 59, 16);

@@ -42,6 +42,8 @@ enum WarningCode : int {
 enum NoteCode : int {
     ConvertedFromUtf8 = 301,
 };
+// A character of a UTF-8 description that Windows-1252 cannot hold.
+constexpr int EncodingError = 401;
 
 // Where the object in a segment came from: what it is, its line, and whether
 // the build added it itself (markers, warning boards, reduction points).

@@ -103,24 +103,28 @@ TEST_F(CompileCommand, DiagnosticsNameFileLineAndColumnAndShowTheLine) {
         std::string expected;  // standard error, UTF-8
     } cases[] = {
         {"curve without class", route_with("curvad,  100,  200\r\n"), service_with(""),
-         "linea.txt:4:1: errore 103: curva senza classe (cifra da 1 a 6) o planimetria oltre 1000000 m\n"
+         "linea.txt:4:1: errore 103: curva senza classe (cifra da 1 a 6) o planimetria oltre 1000000 m: la parola "
+         "chiave non contiene una cifra da 1 a 6\n"
          "curvad,  100,  200\n"
-         "^\n"},
+         "^~~~~~\n"},
         // The caret counts characters, not bytes: "è" is one byte in the file and two on the terminal.
         {"after a comment field", route_with("è-nota,\tcurvad,  100,  200\r\n"), service_with(""),
-         "linea.txt:4:9: errore 103: curva senza classe (cifra da 1 a 6) o planimetria oltre 1000000 m\n"
+         "linea.txt:4:9: errore 103: curva senza classe (cifra da 1 a 6) o planimetria oltre 1000000 m: la parola "
+         "chiave non contiene una cifra da 1 a 6\n"
          "è-nota,\tcurvad,  100,  200\n"
-         "       \t^\n"},
+         "       \t^~~~~~\n"},
+        // A placement error points at the position and says what is in the way and where there is room.
         {"signboard with a position",
          route_with("cartello_indicatore, 925, (A)\r\n  cartello_indicatore, 975, (B)\r\n"), service_with(""),
-         "linea.txt:5:3: errore 6: cartello indicatore su un segmento già occupato (posizione 975 m)\n"
+         "linea.txt:5:24: errore 6: cartello indicatore su un segmento già occupato: posizione 975 m; nel segmento 20 "
+         "c'è già il cartello indicatore «(A)» (riga 4); posizioni libere più vicine: 900 m e 1000 m\n"
          "  cartello_indicatore, 975, (B)\n"
-         "  ^\n"},
+         "                       ^~~\n"},
         {"station in the service", route_with(""),
          service_with("stazione, 175, 12, 600, 0, 0, 0, 1,1,0, 4,1,1, 1, 11,15, 0, PROVA\r\n"),
-         "servizio.txt:4:1: errore 8: posizione della stazione non multipla di 50 (posizione 175 m)\n"
+         "servizio.txt:4:11: errore 8: posizione della stazione non multipla di 50: posizione 175 m\n"
          "stazione, 175, 12, 600, 0, 0, 0, 1,1,0, 4,1,1, 1, 11,15, 0, PROVA\n"
-         "^\n"},
+         "          ^~~\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +271,12 @@ TEST_F(CompileCommand, ObjectInTheFirstSegmentEndsWithErroreAndNoBinaryFile) {
     expect_one_json_object(r.out);
     EXPECT_TRUE(contains(r.out, "\"errore\":1250,")) << r.out;
     EXPECT_TRUE(contains(r.out, "\"outputs\":[]")) << r.out;
-    EXPECT_TRUE(contains(r.err, "Errore n. 1250")) << r.err;
+    // Said once, at the line of the object in the way.
+    EXPECT_EQ(r.err,
+              "servizio.txt:4:10: errore 1250: il segmento 1 (i primi 25 m del percorso) contiene il segnale a 0 m "
+              "(riga 4), che occupa il campo riservato al timbro: spostarlo oltre i 25 m; nessun file binario scritto\n"
+              "segnale, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0\n"
+              "         ^\n");
     EXPECT_TRUE(names_in(dir_ / "out").empty());
 }
 
