@@ -148,7 +148,9 @@ void Reader::report_failure(const ReadFailure& failure) {
     }
     FieldPlace at = fields_->place();
     std::string why = failure.why;
-    if (failure.computed) {
+    if (failure.blame.line > 0) {
+        at = failure.blame;
+    } else if (failure.computed) {
         // The whole line, from its keyword field to its last value.
         at = line_place_;
         if (!line_fields_.empty() && line_fields_.back().line == at.line) at.end_column = line_fields_.back().end_column;
@@ -231,7 +233,19 @@ Next Reader::route_stage() {
     }
     if (general_section() == Next::Return) return Next::Return;
 
-    fitted(progressive_ordina(st_));
+    bool raised_too_far[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto& e = st_.Scenario[static_cast<std::size_t>(KmReferenceTre + i)];
+        raised_too_far[i] = e.Num3 == 1 && !fits_long(e.Num2 + 100LL);
+    }
+    if (!progressive_ordina(st_)) {
+        // A kilometre value raised by 100 beyond 32 bits, or three starts whose sum is.
+        FieldPlace blame = line_place_;
+        for (int i = 0; i < 3; ++i)
+            if (raised_too_far[i]) blame = reference_place_[i];
+        throw ReadFailure{"la progressiva chilometrica più 100 (o la somma delle posizioni) supera i 32 bit", false,
+                          true, blame};
+    }
     // Without a length line there is no table to place anything in.
     if (!st_.Segments.exists) throw ReadFailure{"manca la riga «lunghezza percorso» nella sezione [generale]", true};
     st_.ZoneCount = 0;
@@ -284,9 +298,9 @@ Next Reader::general_line() {
                                  : g.line == GeneralLine::ReferenceDue ? KmReferenceDue
                                                                        : KmReferenceUno;
                 auto& e = st_.Scenario[static_cast<std::size_t>(slot)];
-                reference_place_[slot - KmReferenceTre] = keyword_place;
                 e.Num1 = lng();
                 e.Num2 = lng();
+                reference_place_[slot - KmReferenceTre] = this->field(2);
                 e.Num3 = lng();
                 reference_bad_[slot - KmReferenceTre] = !multiple_of(e.Num1, SegmentLength) || !multiple_of(e.Num2, SegmentLength);
                 break;
@@ -341,8 +355,9 @@ Next Reader::route_feature_line(bool& stop) {
         const std::int32_t g = lng();
         if ((stop = beyond_table(p))) return Next::Continue;
         beyond_route_end(p, 1);
-        fitted(fill_gradient(st_.Segments, gradient_, nearest_div(p, SegmentLength)));
+        gradient_fill(nearest_div(p, SegmentLength));
         gradient_.previous = g;
+        gradient_place_ = this->field(2);
         advice_.stored_as(this->field(2), g, static_cast<std::uint8_t>(g + 100LL) - 100LL,
                           "un byte come pendenza più 100 (da -100 a 155 per mille)");
     }
@@ -432,9 +447,24 @@ Next Reader::signboard_line(bool& stop) {
     return Next::Continue;
 }
 
+void Reader::gradient_fill(long long n) {
+    if (fill_gradient(st_.Segments, gradient_, n)) return;
+    const std::string why = "la pendenza " + std::to_string(gradient_.previous) + " più 100 supera i 32 bit";
+    if (recovering_) gradient_.previous = 0;  // told once
+    throw ReadFailure{why, false, true, gradient_place_};
+}
+
+void Reader::speed_fill(long long n, bool stop_at_last) {
+    if (fill_speed(st_.Segments, speed_, n, stop_at_last)) return;
+    const std::string why = "la velocità " + std::to_string(speed_.previous) +
+                            " km/h divisa per 5 non entra in un byte (al più 1277 km/h, non negativa)";
+    if (recovering_) speed_.previous = 0;  // told once
+    throw ReadFailure{why, false, true, speed_place_};
+}
+
 void Reader::finish_route() {
     consume_route();
-    fitted(fill_gradient(st_.Segments, gradient_, std::max<long long>(st_.Segments.last() - 2, 1)));
+    gradient_fill(std::max<long long>(st_.Segments.last() - 2, 1));
     if (st_.WritePlan != 0) finish_plan(st_.Plan);
 }
 

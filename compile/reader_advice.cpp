@@ -158,14 +158,24 @@ Diagnostic ReaderAdvice::at_place(Severity severity, int code, const FieldPlace&
     return d;
 }
 
+namespace {
+// The headline of a code whose general text lists several causes that the detail tells apart.
+std::string headline(std::int32_t code, const std::string& detail) {
+    if (detail.empty()) return error_text(code);
+    if (code == 25) return "errore di lettura: " + detail;
+    if (code == 103) return "curva non costruibile: " + detail;
+    return error_text(code) + ": " + detail;
+}
+}  // namespace
+
 void ReaderAdvice::error(std::int32_t code, const FieldPlace& at, const std::string& detail) {
     if (!sink_) return;
-    sink_->add(at_place(Severity::Error, code, at, error_text(code) + (detail.empty() ? "" : ": " + detail)));
+    sink_->add(at_place(Severity::Error, code, at, headline(code, detail)));
 }
 
 void ReaderAdvice::file_error(std::int32_t code, const std::string& detail) {
     if (!sink_) return;
-    sink_->add(at_place(Severity::Error, code, {}, error_text(code) + (detail.empty() ? "" : ": " + detail)));
+    sink_->add(at_place(Severity::Error, code, {}, headline(code, detail)));
 }
 
 void ReaderAdvice::warn(int code, const FieldPlace& at, const std::string& message) {

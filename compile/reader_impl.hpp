@@ -19,6 +19,7 @@ struct ReadFailure {
     std::string why;      // for the author; empty: the field in hand is not a number of its width
     bool fatal = false;   // nothing after it can be read (no table, no description)
     bool computed = false;  // a value worked out from the line, not one field
+    FieldPlace blame{};     // the field that holds the value, when it is on another line
 };
 
 // A keyword field, kept as read and in lower case.
@@ -102,6 +103,9 @@ private:
     Next speed_board_line(bool& stop);
     Next signboard_line(bool& stop);
     void finish_route();
+    // Profile fills whose value does not fit are blamed on the line that set it.
+    void gradient_fill(long long n);
+    void speed_fill(long long n, bool stop_at_last);
 
     // ---- service (reader_service.cpp) ---------------------------------------
     void service_stage();
@@ -125,10 +129,11 @@ private:
     KeywordField field_;  // the keyword field of the line in hand
     bool route_consumed_ = false, service_consumed_ = false;
     bool plan_broken_ = false;  // the recovering run adds no curve after a failed one
-    FieldPlace reference_place_[3];  // "tre", "due", "uno" lines, for error 2
+    FieldPlace reference_place_[3];  // kilometre value fields of "tre", "due", "uno", for errors 2 and 25
     bool reference_bad_[3] = {false, false, false};
 
     Profile gradient_, speed_, adhesion_;
+    FieldPlace gradient_place_, speed_place_;  // where the value in force was written
     int signboard_slot_ = FirstSignboardSlot;
     int station_slot_ = FirstStationSlot;
 };

@@ -63,8 +63,9 @@ Next Reader::service_line(bool& stop) {
                 const std::int32_t v = lng();
                 if ((stop = beyond_table(p))) return Next::Continue;
                 beyond_route_end(p, 1);
-                fitted(fill_speed(st_.Segments, speed_, nearest_div(p, SegmentLength), true));
+                speed_fill(nearest_div(p, SegmentLength), true);
                 speed_.previous = v;
+                speed_place_ = this->field(2);
                 break;
             }
             case ServiceLine::Adhesion: {
@@ -262,7 +263,7 @@ Next Reader::station_line(bool& stop) {
 void Reader::finish_service() {
     consume_service();
     const long long to = std::max<long long>(st_.Segments.last() - 2, 1);
-    fitted(fill_speed(st_.Segments, speed_, to, false));
+    speed_fill(to, false);
     fill_adhesion(st_.Segments, adhesion_, to);
     bool bad = false;
     for (int slot : {KmReferenceTre, KmReferenceDue, KmReferenceUno}) {
