@@ -37,6 +37,8 @@ std::optional<std::string> as_cp1252(const DescriptionInput& in, Encoding encodi
     const bool utf8 = encoding == Encoding::Utf8 || (encoding == Encoding::Auto && looks_like_utf8(bytes));
     if (!utf8) return std::string(bytes);
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    else if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return std::string(bytes);  // plain ASCII reads the same either way
 
     Diagnostic note;
     note.severity = Severity::Note;
@@ -61,11 +63,19 @@ std::optional<std::string> as_cp1252(const DescriptionInput& in, Encoding encodi
         const auto lead = static_cast<unsigned char>(bytes[at]);
         std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         length = std::min(length, bytes.size() - at);
+        // A well-formed character Windows-1252 lacks, or a byte that is no UTF-8 at all.
+        const bool well_formed = length > 1 && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                                                           bytes.begin() + static_cast<std::ptrdiff_t>(at + length),
+                                                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+        if (!well_formed) length = 1;
         const auto [line, column] = place_of(bytes, at);
         Diagnostic d;
         d.code = EncodingError;
-        d.message = "il carattere «" + std::string(bytes.substr(at, length)) +
-                    "» non esiste in Windows-1252: il file conterrà «?»";
+        static const char hex[] = "0123456789ABCDEF";
+        d.message = well_formed ? "il carattere «" + std::string(bytes.substr(at, length)) +
+                                      "» non esiste in Windows-1252: il file conterrà «?»"
+                                : std::string("il byte 0x") + hex[lead >> 4] + hex[lead & 15] +
+                                      " non è UTF-8 valido: il file conterrà «?»";
         d.file = in.name;
         d.line = line;
         d.column = column;
