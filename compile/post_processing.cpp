@@ -33,7 +33,7 @@ public:
         for (const long long s : tried) {
             if (!seg_.contains(s)) continue;
             full += full.empty() ? "; " : ", ";
-            full += "segmento " + std::to_string(s) + " occupato da " + describe_occupant(sink_, seg_, s, file);
+            full += "nel segmento " + std::to_string(s) + " c'è già " + describe_occupant(sink_, seg_, s, file);
         }
         d.message += full;
         sink_->add(std::move(d));
