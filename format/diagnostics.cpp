@@ -23,13 +23,13 @@ std::size_t Diagnostics::count(Severity s) const {
 std::string format_diagnostic(const Diagnostic& d, std::string_view source_line) {
     std::string out;
     if (!d.file.empty()) {
-        out += d.file + ":";
-        if (d.line > 0) out += std::to_string(d.line) + ":" + std::to_string(std::max(d.column, 1)) + ":";
-        out += " ";
+        out.append(d.file).append(":");
+        if (d.line > 0) out.append(std::to_string(d.line)).append(":").append(std::to_string(std::max(d.column, 1))).append(":");
+        out.append(" ");
     }
-    out += severity_name(d.severity);
-    if (d.code != 0) out += " " + std::to_string(d.code);
-    out += ": " + d.message + "\n";
+    out.append(severity_name(d.severity));
+    if (d.code != 0) out.append(" ").append(std::to_string(d.code));
+    out.append(": ").append(d.message).append("\n");
     if (d.line <= 0 || source_line.empty()) return out;
 
     // Control characters would move the caret; tabs are kept so that it lines up.
