@@ -221,12 +221,15 @@ Next Reader::route_stage() {
         return Next::Return;
     }
     open(d_.route, route_bytes_);
+    std::optional<std::pair<Text, FieldPlace>> near_miss;
     for (;;) {
         const Text& field = keyword();
+        if (!near_miss && ReaderAdvice::near_general_header(field)) near_miss.emplace(field, line_place_);
         if (at_end()) {
             consume_route();
             set_error(st_, 102);
-            advice_.file_error(102, "la sezione deve cominciare con una riga «[generale]»");
+            advice_.file_error(102, "la descrizione deve avere una riga «[generale]» prima delle altre");
+            if (near_miss) advice_.general_header_missing(near_miss->first, near_miss->second);
             return Next::Return;
         }
         if (opens_general_section(field)) break;

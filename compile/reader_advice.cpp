@@ -220,14 +220,16 @@ void ReaderAdvice::unmatched_keyword(Stage stage, const Text& field, const Field
 
     // A line of another part of the descriptions, which this part ignores.
     if (const Spelling* other = contained_keyword(low)) {
-        if (other->stage == stage) {
+        // Curves are read only while the plan is built.
+        if (other->keyword == "curva" && !plan && stage == Stage::Features) return;
+        if (other->stage == stage && stage == Stage::General) {
             // Only letter case kept it from matching (the general section's exact words).
             warn(UnknownKeyword, at,
                  "parola chiave «" + to_utf8(field) + "» non riconosciuta: nella sezione [generale] le parole "
                  "vanno scritte in minuscolo; la riga viene ignorata");
             return;
         }
-        if (other->keyword == "curva" && !plan && stage == Stage::Features) return;
+        if (other->stage == stage) return;
         warn(LineOfAnotherSection, at,
              "riga di «" + std::string(other->keyword) + "» fuori posto: è una riga " + stage_place(other->stage) +
                  " e qui viene ignorata");
@@ -244,10 +246,31 @@ void ReaderAdvice::unmatched_keyword(Stage stage, const Text& field, const Field
 }
 
 void ReaderAdvice::matched_keyword(const Text& field, const FieldPlace& at, std::string_view kind) {
-    if (!sink_ || !at.first_on_line || !looks_like_comment(field)) return;
+    if (!sink_ || !at.first_on_line) return;
+    if (is_comment(field)) {
+        // Only so many comment fields in a row are skipped; the next one is a keyword field.
+        warn(CommentWithKeyword, at,
+             "troppi commenti di seguito: questo contiene «" + std::string(kind) +
+                 "» e viene letto come dati (si saltano al più due commenti di fila, dieci nella sezione [generale])");
+        return;
+    }
+    if (!looks_like_comment(field)) return;
     warn(CommentWithKeyword, at,
          "la riga sembra un commento ma contiene «" + std::string(kind) +
              "» e viene letta come dati: un commento si scrive con un trattino «-» nel primo campo");
+}
+
+void ReaderAdvice::general_header_missing(const Text& field, const FieldPlace& at) {
+    if (!sink_) return;
+    warn(UnknownSection, at,
+         "intestazione «" + to_utf8(field) + "»: forse «[generale]»? Senza di essa la descrizione della linea non si legge");
+}
+
+bool ReaderAdvice::near_general_header(const Text& field) {
+    const std::string low = lowered(field);
+    const std::size_t open = low.find('['), close_at = low.find(']');
+    if (open == std::string::npos || close_at == std::string::npos || close_at < open) return false;
+    return near_miss(low.substr(open + 1, close_at - open - 1), "generale");
 }
 
 void ReaderAdvice::stored_text(const Text& text, const FieldPlace& at, const FieldPlace& keyword,

@@ -40,6 +40,9 @@ public:
     void unmatched_keyword(Stage stage, const Text& field, const FieldPlace& at, bool plan);
     // A keyword field that matched a line kind: read as data although it looks like a comment.
     void matched_keyword(const Text& field, const FieldPlace& at, std::string_view kind);
+    // A header that misses "[generale]" by a slip of the pen, told when the route ends without one.
+    static bool near_general_header(const Text& field);
+    void general_header_missing(const Text& field, const FieldPlace& at);
     // A text the reader stores (station name, board text) that looks like the start of a line.
     void stored_text(const Text& text, const FieldPlace& at, const FieldPlace& keyword, const FieldPlace& before);
     // A value that the tables will hold as another one.

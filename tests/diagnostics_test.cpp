@@ -45,15 +45,15 @@ std::vector<std::string> binaries_in(const RunState& st) {
     return out;
 }
 
-Compiled compile(const std::string& route, const std::string& service) {
+Compiled compile(const std::string& route, const std::string& service, bool plan = true) {
     test::TempDir dir;
     RunState st;
     set_scenario_names(st);
     st.OutputDir = dir.path();
     st.message_boxes = false;
     Compiled c;
-    c.outcome = tool::compile_descriptions(st, {L, route}, {S, service}, true, tool::Encoding::Auto);
-    c.binaries = binaries_in(st);
+    c.outcome = tool::compile_descriptions(st, {L, route}, {S, service}, plan, tool::Encoding::Auto);
+    if (plan) c.binaries = binaries_in(st);
     return c;
 }
 
@@ -98,6 +98,10 @@ std::vector<Case> cases() {
         {"comment line read as data", route_with("// pendenza, 100, 5\r\n"), plain_service,
          {{W, CommentWithKeyword, L, 4, 1}}},
         {"misspelled section header", route_with("[pendenz]\r\n"), plain_service, {{W, UnknownSection, L, 4, 1}}},
+        {"misspelled general header", "[generle]\r\nlunghezza percorso, 43000\r\n[fine]\r\n", plain_service,
+         {{E, 102, L, 0, 0}, {W, UnknownSection, L, 1, 1}}},
+        {"third comment in a row read as data", route_with("-- a --\r\n-- b --\r\n-- pendenza vecchia, 100, 5\r\n"),
+         plain_service, {{W, CommentWithKeyword, L, 6, 1}}},
         {"service line in the route", route_with("velocita, 0, 80\r\n"), plain_service,
          {{W, LineOfAnotherSection, L, 4, 1}}},
         {"general line after the general section", route_with("sfondo uno, 5\r\n"), plain_service,
@@ -153,10 +157,12 @@ TEST(Diagnostics, TheBinaryFilesAreThoseOfARunThatTellsNothing) {
 }
 
 TEST(Diagnostics, TheShippedDescriptionsTellNothing) {
-    const Compiled compiled =
-        compile(document_bytes(route_description_lines()), document_bytes(service_description_lines()));
-    EXPECT_EQ(compiled.outcome.status, 0);
-    for (const Diagnostic& d : compiled.outcome.diagnostics) ADD_FAILURE() << format_diagnostic(d);
+    for (const bool plan : {true, false}) {
+        const Compiled compiled =
+            compile(document_bytes(route_description_lines()), document_bytes(service_description_lines()), plan);
+        EXPECT_EQ(compiled.outcome.status, 0);
+        for (const Diagnostic& d : compiled.outcome.diagnostics) ADD_FAILURE() << format_diagnostic(d);
+    }
 }
 
 TEST(Diagnostics, AUtf8CopyOfTheShippedDescriptionsGivesTheSameFilesAndOneNoteEach) {

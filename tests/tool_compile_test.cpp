@@ -303,6 +303,7 @@ TEST_F(CompileCommand, WritesTheBinaryFilesUnderTheirNames) {
         fs::remove_all(dir_ / "out");
         const Outcome r = compile(shipped_route(), shipped_service(), c.extra);
         EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
         EXPECT_EQ(names_in(dir_ / "out"), c.files);
         // Standard output lists exactly the files written, one per line.
         std::vector<std::string> printed;
