@@ -236,19 +236,10 @@ Next Reader::route_stage() {
     }
     if (general_section() == Next::Return) return Next::Return;
 
-    bool raised_too_far[3];
-    for (int i = 0; i < 3; ++i) {
-        const auto& e = st_.Scenario[static_cast<std::size_t>(KmReferenceTre + i)];
-        raised_too_far[i] = e.Num3 == 1 && !fits_long(e.Num2 + 100LL);
-    }
-    if (!progressive_ordina(st_)) {
-        // A kilometre value raised by 100 beyond 32 bits, or three starts whose sum is.
-        FieldPlace blame = line_place_;
-        for (int i = 0; i < 3; ++i)
-            if (raised_too_far[i]) blame = reference_place_[i];
-        throw ReadFailure{"la progressiva chilometrica più 100 (o la somma delle posizioni) supera i 32 bit", false,
-                          true, blame};
-    }
+    guarded([&] {
+        order_references();
+        return Next::Continue;
+    });
     // Without a length line there is no table to place anything in.
     if (!st_.Segments.exists) throw ReadFailure{"manca la riga «lunghezza percorso» nella sezione [generale]", true};
     st_.ZoneCount = 0;
@@ -361,8 +352,9 @@ Next Reader::route_feature_line(bool& stop) {
         gradient_fill(nearest_div(p, SegmentLength));
         gradient_.previous = g;
         gradient_place_ = this->field(2);
-        advice_.stored_as(this->field(2), g, static_cast<std::uint8_t>(g + 100LL) - 100LL,
-                          "un byte come pendenza più 100 (da -100 a 155 per mille)");
+        if (fits_long(g + 100LL))
+            advice_.stored_as(this->field(2), g, static_cast<std::uint8_t>(g + 100LL) - 100LL,
+                              "un byte come pendenza più 100 (da -100 a 155 per mille)");
     }
     if (st_.WritePlan != 0 && field_.matches(curve_keyword)) {
         matched = true;
@@ -450,6 +442,21 @@ Next Reader::signboard_line(bool& stop) {
     return Next::Continue;
 }
 
+void Reader::order_references() {
+    bool raised_too_far[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto& e = st_.Scenario[static_cast<std::size_t>(KmReferenceTre + i)];
+        raised_too_far[i] = e.Num3 == 1 && !fits_long(e.Num2 + 100LL);
+    }
+    if (progressive_ordina(st_)) return;
+    // A kilometre value raised by 100 beyond 32 bits, or three starts whose sum is.
+    FieldPlace blame = line_place_;
+    for (int i = 0; i < 3; ++i)
+        if (raised_too_far[i]) blame = reference_place_[i];
+    throw ReadFailure{"la progressiva chilometrica più 100 (o la somma delle posizioni) supera i 32 bit", false, true,
+                      blame};
+}
+
 void Reader::gradient_fill(long long n) {
     if (fill_gradient(st_.Segments, gradient_, n)) return;
     const std::string why = "la pendenza " + std::to_string(gradient_.previous) + " più 100 supera i 32 bit";
@@ -467,7 +474,10 @@ void Reader::speed_fill(long long n, bool stop_at_last) {
 
 void Reader::finish_route() {
     consume_route();
-    gradient_fill(std::max<long long>(st_.Segments.last() - 2, 1));
+    guarded([&] {
+        gradient_fill(std::max<long long>(st_.Segments.last() - 2, 1));
+        return Next::Continue;
+    });
     if (st_.WritePlan != 0) finish_plan(st_.Plan);
 }
 

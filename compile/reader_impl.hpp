@@ -103,6 +103,7 @@ private:
     Next speed_board_line(bool& stop);
     Next signboard_line(bool& stop);
     void finish_route();
+    void order_references();
     // Profile fills whose value does not fit are blamed on the line that set it.
     void gradient_fill(long long n);
     void speed_fill(long long n, bool stop_at_last);

@@ -263,7 +263,10 @@ Next Reader::station_line(bool& stop) {
 void Reader::finish_service() {
     consume_service();
     const long long to = std::max<long long>(st_.Segments.last() - 2, 1);
-    speed_fill(to, false);
+    guarded([&] {
+        speed_fill(to, false);
+        return Next::Continue;
+    });
     fill_adhesion(st_.Segments, adhesion_, to);
     bool bad = false;
     for (int slot : {KmReferenceTre, KmReferenceDue, KmReferenceUno}) {
