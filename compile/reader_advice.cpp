@@ -182,10 +182,6 @@ void ReaderAdvice::warn(int code, const FieldPlace& at, const std::string& messa
     if (sink_) sink_->add(at_place(Severity::Warning, code, at, message));
 }
 
-void ReaderAdvice::note(int code, const FieldPlace& at, const std::string& message) {
-    if (sink_) sink_->add(at_place(Severity::Note, code, at, message));
-}
-
 std::string ReaderAdvice::field_text(const FieldPlace& at) const {
     const std::string_view line = FieldReader::line_text(bytes_, at.line);
     if (at.column < 1 || static_cast<std::size_t>(at.column - 1) > line.size()) return {};

@@ -29,7 +29,6 @@ public:
 
     void error(std::int32_t code, const FieldPlace& at, const std::string& detail = "");
     void warn(int code, const FieldPlace& at, const std::string& message);
-    void note(int code, const FieldPlace& at, const std::string& message);
     // An error of the description as a whole (no line).
     void file_error(std::int32_t code, const std::string& detail = "");
 
