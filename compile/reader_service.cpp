@@ -1,5 +1,6 @@
 // The service stage of the reader: profiles, stations, signals, slowdowns.
 
+#include <array>
 #include <string>
 
 #include "compile/reader_impl.hpp"
@@ -140,6 +141,11 @@ Next Reader::signal_line(bool& stop) {
     std::int32_t tempo = lng();
     if ((stop = beyond_table(posizione))) return Next::Continue;
     beyond_route_end(posizione, 1);
+    // Approach codes already in the segments before the signal, which it will replace.
+    std::array<std::uint8_t, 5> earlier{};
+    for (long long n = 1; n <= 4; ++n)
+        if (st_.Segments.contains(segment_of(posizione) - 2 * n))
+            earlier[static_cast<std::size_t>(n)] = st_.Segments[segment_of(posizione) - 2 * n].ApproachMark;
     memo_segnale(st_, posizione, sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo);
     if (st_.ErrorCode > 0) {
         // A route-stage 15 ends the reader at this line; that is no placement of its own.
@@ -157,6 +163,16 @@ Next Reader::signal_line(bool& stop) {
         const long long code = (sx * 3LL + dx) * 10 + 4;
         advice_.stored_as(field(1), code, static_cast<std::uint8_t>(code), "un byte come codice di preavviso");
         advice_.origin(S, "il segnale a " + metres(posizione), field(1), false);
+        for (long long n = 1; n <= 4; ++n) {
+            const std::uint8_t before = earlier[static_cast<std::size_t>(n)];
+            if (before == 0 || !st_.Segments.contains(S - 2 * n) || st_.Segments[S - 2 * n].ApproachMark == before)
+                continue;
+            advice_.warn(ObjectLost, field(1),
+                         "il codice di preavviso " + std::to_string(before) + " nel segmento " +
+                             std::to_string(S - 2 * n) + " (di un segnale o di una stazione vicini) viene sostituito "
+                             "da quello di questo segnale e va perso");
+            break;
+        }
     }
     return Next::Continue;
 }
