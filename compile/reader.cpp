@@ -340,7 +340,7 @@ Next Reader::route_features() {
 
 Next Reader::route_feature_line(bool& stop) {
     field_.set(st_.LineBuffer);
-    const Text field = field_.text();
+    const Text& field = field_.text();
     const FieldPlace keyword_place = line_place_;
     bool matched = false;
     if (field_.matches(gradient_keyword)) {

@@ -50,7 +50,7 @@ void Reader::service_stage() {
 
 Next Reader::service_line(bool& stop) {
     field_.set(st_.LineBuffer);
-    const Text field = field_.text();
+    const Text& field = field_.text();
     const FieldPlace keyword_place = line_place_;
     const char* matched = nullptr;
     for (const auto& kind : service_keywords) {
