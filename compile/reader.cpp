@@ -155,8 +155,13 @@ void Reader::report_failure(const ReadFailure& failure) {
         at = line_place_;
         if (!line_fields_.empty() && line_fields_.back().line == at.line) at.end_column = line_fields_.back().end_column;
     } else if (at.line != line_place_.line && at.first_on_line) {
-        why = "manca un campo alla riga " + std::to_string(line_place_.line) + ": al suo posto è stato letto «" +
-              advice_.field_text(at) + "» dalla riga " + std::to_string(at.line);
+        why = "manca un campo: al suo posto è stato letto «" + advice_.field_text(at) + "» dalla riga " +
+              std::to_string(at.line);
+        // Told where the field is missing: just after the last one of the keyword's line.
+        const FieldPlace& last = line_fields_.back().line == line_place_.line ? line_fields_.back() : line_place_;
+        at = last;
+        at.column = last.end_column;
+        at.end_column = at.column + 1;
     } else if (why.rfind("non è", 0) == 0) {
         why = "«" + advice_.field_text(at) + "» " + why;
     }
@@ -264,10 +269,10 @@ Next Reader::general_line() {
     field_.set(st_.LineBuffer);
     const Text& field = field_.text();
     const FieldPlace keyword_place = line_place_;
-    bool matched = false;
+    std::string_view matched;
     for (const auto& g : general_keywords) {
         if (!field_.matches(g.keyword)) continue;
-        matched = true;
+        if (matched.empty()) matched = g.keyword.words[0];
         switch (g.line) {
             case GeneralLine::Length: {
                 const std::int32_t length = lng();
@@ -315,8 +320,8 @@ Next Reader::general_line() {
             }
         }
     }
-    if (matched) {
-        advice_.matched_keyword(field, keyword_place, "una parola chiave");
+    if (!matched.empty()) {
+        advice_.matched_keyword(field, keyword_place, matched);
         check_line_end();
     } else if (!closes_general_section(field)) {
         advice_.unmatched_keyword(Stage::General, field, keyword_place, st_.WritePlan != 0);
@@ -342,9 +347,9 @@ Next Reader::route_feature_line(bool& stop) {
     field_.set(st_.LineBuffer);
     const Text& field = field_.text();
     const FieldPlace keyword_place = line_place_;
-    bool matched = false;
+    const char* matched = nullptr;
     if (field_.matches(gradient_keyword)) {
-        matched = true;
+        matched = "pendenza";
         const std::int32_t p = lng();
         const std::int32_t g = lng();
         if ((stop = beyond_table(p))) return Next::Continue;
@@ -357,12 +362,12 @@ Next Reader::route_feature_line(bool& stop) {
                               "un byte come pendenza più 100 (da -100 a 155 per mille)");
     }
     if (st_.WritePlan != 0 && field_.matches(curve_keyword)) {
-        matched = true;
+        if (!matched) matched = "curva";
         if (curve_line(stop) == Next::Return) return Next::Return;
         if (stop) return Next::Continue;
     }
     if (field_.matches(mountain_keyword)) {
-        matched = true;
+        if (!matched) matched = "montagna";
         const std::int32_t inizio = lng();
         const std::int32_t fine = lng();
         std::int32_t tipo = lng();
@@ -372,17 +377,17 @@ Next Reader::route_feature_line(bool& stop) {
         if (st_.ErrorCode > 0) return reject_route(st_.ErrorCode, inizio);
     }
     if (field_.matches(speed_board_keyword)) {
-        matched = true;
+        if (!matched) matched = "indicatori_vmax";
         if (speed_board_line(stop) == Next::Return) return Next::Return;
         if (stop) return Next::Continue;
     }
     if (field_.matches(signboard_keyword)) {
-        matched = true;
+        if (!matched) matched = "cartello_indicatore";
         if (signboard_line(stop) == Next::Return) return Next::Return;
         if (stop) return Next::Continue;
     }
     if (matched) {
-        advice_.matched_keyword(field, keyword_place, "una parola chiave");
+        advice_.matched_keyword(field, keyword_place, matched);
         check_line_end();
     } else {
         advice_.unmatched_keyword(Stage::Features, field, keyword_place, st_.WritePlan != 0);

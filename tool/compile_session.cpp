@@ -186,7 +186,8 @@ CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route,
     };
     std::stable_sort(all.begin(), all.end(), [&](const Diagnostic& a, const Diagnostic& b) {
         if (rank(a) != rank(b)) return rank(a) < rank(b);
-        return a.line < b.line;
+        if (a.line != b.line) return a.line < b.line;
+        return a.line > 0 && a.column < b.column;
     });
     outcome.diagnostics = std::move(all);
     return outcome;
