@@ -266,7 +266,10 @@ Next Reader::station_line(bool& stop) {
                                   "la zona comincia a " + metres(r.Num1) + ", quella della stazione precedente finisce a " +
                                       metres(st_.Scenario[static_cast<std::size_t>(s - 1)].Num2));
         case 24: return reject_service(24, std::nullopt, 3, "la zona finisce a " + metres(r.Num2));
-        case 10: station_slot_ = s + 1; return reject_service(10, std::nullopt, 0);
+        case 10:
+            // The recovering reading keeps the last slot, so that every further station is told too.
+            if (!recovering_) station_slot_ = s + 1;
+            return reject_service(10, std::nullopt, 0);
         default: return reject_service(*placed);
     }
     if (r.Flag < UnmarkedStationKind)

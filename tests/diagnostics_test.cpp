@@ -162,6 +162,19 @@ TEST(Diagnostics, TheBinaryFilesAreThoseOfARunThatTellsNothing) {
     }
 }
 
+TEST(Diagnostics, EveryStationBeyondTheSlotsIsTold) {
+    std::string stations;
+    for (int i = 0; i < 100; ++i)
+        stations += "stazione, " + std::to_string(1000 + i * 400) + ", 25, 0, 0,0,0, 0,0,0, 4,1,1, 0, 0,0,0, S\r\n";
+    const Compiled compiled = compile(route_with(""), service_with(stations));
+    std::vector<int> told;
+    for (const Diagnostic& d : compiled.outcome.diagnostics)
+        if (d.code == 10) told.push_back(d.line);
+    ASSERT_EQ(told.size(), 22u);  // 78 slots, then one error per station
+    EXPECT_EQ(told.front(), 2 + 78);
+    EXPECT_EQ(told.back(), 2 + 99);
+}
+
 TEST(Diagnostics, TheShippedDescriptionsTellNothing) {
     for (const bool plan : {true, false}) {
         const Compiled compiled =
