@@ -126,6 +126,10 @@ std::vector<Case> cases() {
         {"signal on a signal", plain_route,
          service_with("segnale, 1000, 2,4,1,0,0,0,0,0,0,0\r\nsegnale, 1020, 2,4,1,0,0,0,0,0,0,0\r\n"),
          {{E, 16, S, 3, 10}}},
+        {"no room for a reduction point, told at the slowdown", plain_route,
+         service_with("abbattimento, 19600, 5\r\nabbattimento, 19650, 5\r\nabbattimento, 19700, 5\r\n"
+                      "rallentamento, 19900, 30, 150, 1, 1, 0\r\n"),
+         {{E, 12, S, 5, 16}}},
         {"speed beyond a byte, told at its line", plain_route,
          service_with("velocita, 0, 1400\r\nvelocita, 500, 80\r\n"), {{E, 25, S, 2, 14}}},
         {"a failure at the end of the route still lets the service be read",
