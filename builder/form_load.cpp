@@ -12,7 +12,7 @@
 
 namespace sb {
 
-void Form_Load(RunState& st) {
+void Form_Load(RunState& st, Diagnostics* diagnostics) {
     set_scenario_names(st);
     show_wait_window();
     dati_linea(st);
@@ -22,7 +22,7 @@ void Form_Load(RunState& st) {
     dati_scheda(st);
     FileDescription route(*st.files, output_path(st, OutputFile::RouteDescription), true);
     FileDescription service(*st.files, output_path(st, OutputFile::ServiceDescription), true);
-    Descriptions descriptions{route, service};
+    Descriptions descriptions{route, service, diagnostics};
     std::int32_t j = 1;
     // A description the reader could not read or delete ends the run as a
     // file failure, naming the file and the reason.
@@ -41,19 +41,23 @@ void Form_Load(RunState& st) {
 
 namespace {
 
-void report_content_error(const RunState& st) {
-    std::string where;
-    if (st.ErrorSource.line > 0)
-        where = st.ErrorSource.file + ":" + std::to_string(st.ErrorSource.line) + ":" +
-                std::to_string(st.ErrorSource.column) + ": ";
-    std::cerr << where << describe_error(st) << std::endl;
+// The builder's descriptions are its own and already deleted: the diagnostics
+// are told without their source lines, in the same form as the tool's.
+void report_content_error(const RunState& st, const Diagnostics& diagnostics) {
+    if (diagnostics.count(Severity::Error) == 0) {
+        std::cerr << describe_error(st) << std::endl;
+        return;
+    }
+    for (const Diagnostic& d : diagnostics.list()) std::cerr << format_diagnostic(d);
+    std::cerr.flush();
 }
 
 }  // namespace
 
 int run_builder(RunState& st) {
+    Diagnostics diagnostics;
     try {
-        Form_Load(st);
+        Form_Load(st, &diagnostics);
     } catch (const RunEnd& end) {
         if (!end.message.empty()) std::cerr << end.message << std::endl;
         return end.status;
@@ -62,7 +66,7 @@ int run_builder(RunState& st) {
         return 1;
     }
     if (st.ErrorCode != 0) {
-        report_content_error(st);
+        report_content_error(st, diagnostics);
         return 2;
     }
     return 0;

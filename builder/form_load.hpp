@@ -1,11 +1,13 @@
 #pragma once
 
+#include "format/diagnostics.hpp"
 #include "model/run_state.hpp"
 
 namespace sb {
 
 // The whole start-up run, every step in its fixed order. Throws RunEnd or FileSystemError.
-void Form_Load(RunState& st);
+// Errors of the descriptions also go to `diagnostics` when given.
+void Form_Load(RunState& st, Diagnostics* diagnostics = nullptr);
 
 // Runs Form_Load and turns its outcome into messages and an exit status.
 int run_builder(RunState& st);

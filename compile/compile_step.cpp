@@ -15,7 +15,7 @@ void memorizza_percorso(RunState& st, std::int32_t& j, Descriptions& description
     if (!st.Segments.exists)
         throw RunEnd{4, "Nessuna tabella dei segmenti: la descrizione della linea non è stata letta fino "
                         "alla lunghezza del percorso. Nessun file binario scritto."};
-    post_processing(st);
+    post_processing(st, descriptions.diagnostics);
     stamp_tables(st);
     write_binary_files(st);
 }

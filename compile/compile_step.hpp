@@ -13,6 +13,7 @@ namespace sb {
 void memorizza_percorso(RunState& st, std::int32_t& j, Descriptions& descriptions);
 
 // The rules that add reduction points, over segments 1 to N - 2.
-void post_processing(RunState& st);
+// Errors 11 to 13 also go to `diagnostics` when given.
+void post_processing(RunState& st, Diagnostics* diagnostics = nullptr);
 
 }  // namespace sb

@@ -20,8 +20,8 @@ int errore_number(const Text& a) {
 
 }  // namespace
 
-void errore(bool wait, const Text& a) {
-    show_message_box(to_utf8(" Errore n. " + a), wait);
+void errore(bool wait, const Text& a, bool show) {
+    if (show) show_message_box(to_utf8(" Errore n. " + a), wait);
     throw RunEnd{3, {}, errore_number(a)};
 }
 

@@ -7,6 +7,7 @@ namespace sb {
 
 // Shows " Errore n. " + a, waits for OK when someone can answer (`wait`),
 // then ends the run with exit status 3 (throws RunEnd).
-[[noreturn]] void errore(bool wait, const Text& a);
+// `show` false leaves the telling to the caller.
+[[noreturn]] void errore(bool wait, const Text& a, bool show = true);
 
 }  // namespace sb

@@ -14,11 +14,11 @@ std::uint8_t low8(long long v) { return static_cast<std::uint8_t>(v); }
 
 }  // namespace
 
-void memo_montagna(RunState& st, std::int32_t inizio, std::int32_t fine, std::int32_t& tipo) {
+bool memo_montagna(RunState& st, std::int32_t inizio, std::int32_t fine, std::int32_t& tipo) {
     // The zone lists hold 80 zones; an 81st is refused before anything changes.
     if (st.ZoneCount >= MaxZones) {
         set_error(st, 23);
-        return;
+        return true;
     }
     bool marked = false;
     if (tipo > 10) {
@@ -29,12 +29,19 @@ void memo_montagna(RunState& st, std::int32_t inizio, std::int32_t fine, std::in
     const int z = st.ZoneCount;
     st.ZoneStart[z] = inizio;
     st.ZoneEnd[z] = fine;
-    if (z > 1 && static_cast<long long>(st.ZoneStart[z]) - st.ZoneEnd[z - 1] <= 150) tipo = 3;
+    if (z > 1) {
+        const long long gap = static_cast<long long>(st.ZoneStart[z]) - st.ZoneEnd[z - 1];
+        if (!fits_long(gap)) return false;
+        if (gap <= 150) tipo = 3;
+    }
 
     SegmentTable& seg = st.Segments;
-    if (!seg.exists) return;
+    if (!seg.exists) return true;
     const long long first = nearest_div(inizio, SegmentLength);
     const long long last = nearest_div(static_cast<long long>(fine) - SegmentLength, SegmentLength);
+    // ZoneKind is one byte and no narrowing is meant: a zone that writes a
+    // segment with a type beyond it is a read failure.
+    if (first <= last && (tipo < 0 || tipo > 255)) return false;
     // Segments outside the table are skipped; c still counts from the zone's
     // own first segment, so the markers inside stay where they would be.
     const long long lo = std::max<long long>(first, 0);
@@ -44,12 +51,14 @@ void memo_montagna(RunState& st, std::int32_t inizio, std::int32_t fine, std::in
         seg[s].ZoneKind = low8(tipo);
         if (marked && c % 4 == 0 && seg[s].Kind == NoObject) seg[s].Kind = ZoneMarker;
     }
+    return true;
 }
 
-void memo_rallentamento(RunState& st, std::int32_t posizione, std::int16_t v, std::int32_t l, std::int16_t f_tt,
+bool memo_rallentamento(RunState& st, std::int32_t posizione, std::int16_t v, std::int32_t l, std::int16_t f_tt,
                         std::int32_t f_ta, std::int32_t d_v) {
     SegmentTable& seg = st.Segments;
     const long long p = posizione;
+    if (!fits_long(p + l) || !fits_long(p - 1200)) return false;
     const long long S = nearest_div(p + SegmentLength, SegmentLength);
     const long long E = nearest_div(p + l + SegmentLength, SegmentLength);
     const long long W = nearest_div(p - 1200 + SegmentLength, SegmentLength);
@@ -58,16 +67,16 @@ void memo_rallentamento(RunState& st, std::int32_t posizione, std::int16_t v, st
 
     if (warned && !seg.is_free(W)) {
         set_error(st, 17);
-        return;
+        return true;
     }
     if (!warned) f_ta = 0;
     if (!seg.is_free(S)) {
         set_error(st, 18);
-        return;
+        return true;
     }
     if (!seg.is_free(E)) {
         set_error(st, 19);
-        return;
+        return true;
     }
 
     // End before start: a slowdown within one segment keeps the start.
@@ -85,12 +94,12 @@ void memo_rallentamento(RunState& st, std::int32_t posizione, std::int16_t v, st
     seg[S].ValueC = f_tt;
     seg[E].ValueC = f_tt;
 
-    if (f_ta == 0) return;
+    if (f_ta == 0) return true;
     // Start, end and board stay written when the markers do not fit.
     for (long long i = 0; i <= 3; ++i) {
         if (!seg.is_free(A - i)) {
             set_error(st, 20);
-            return;
+            return true;
         }
     }
     for (long long i = 0; i <= 3; ++i) {
@@ -98,6 +107,7 @@ void memo_rallentamento(RunState& st, std::int32_t posizione, std::int16_t v, st
         seg[A - i].ValueA = low16(i + 1);
         if (d_v != 0) seg[A - i].ValueB = low16(i + 1);
     }
+    return true;
 }
 
 void memo_segnale(RunState& st, std::int32_t posizione, std::int32_t sx, std::int32_t s1, std::int32_t s2,
@@ -139,10 +149,12 @@ bool memo_indicatori_v_max(RunState& st, std::int32_t posizione, std::int32_t va
     const auto board = [](std::int32_t vs, std::int32_t vd) {
         return nearest_div(static_cast<long long>(vd) + 100LL * vs, 5);
     };
-    const std::array<long long, 4> values = {board(vas, vad), board(vbs, vbd), board(vcs, vcd),
-                                             static_cast<long long>(strisces) * 10 + strisced};
+    // The stripes are 16-bit on both steps of their sum.
+    const long long stripes = static_cast<long long>(strisces) * 10;
+    if (!fits_int(stripes)) return false;
+    const std::array<long long, 4> values = {board(vas, vad), board(vbs, vbd), board(vcs, vcd), stripes + strisced};
     for (const long long x : values)
-        if (x < INT16_MIN || x > INT16_MAX) return false;
+        if (!fits_int(x)) return false;
     SegmentRecord& r = seg[S];
     r.Kind = SpeedBoard;
     r.ValueA = static_cast<std::int16_t>(values[0]);
@@ -152,7 +164,7 @@ bool memo_indicatori_v_max(RunState& st, std::int32_t posizione, std::int32_t va
     return true;
 }
 
-void progressive_ordina(RunState& st) {
+bool progressive_ordina(RunState& st) {
     struct Reference {
         std::int32_t start, km, flag;
     };
@@ -162,7 +174,9 @@ void progressive_ordina(RunState& st) {
     const Reference none{0, 0, 0};
 
     std::array<Reference, 3> order{none, none, none};
-    if (static_cast<long long>(T.start) + D.start + U.start != 0) {
+    const long long two = static_cast<long long>(T.start) + D.start;
+    if (!fits_long(two) || !fits_long(two + U.start)) return false;
+    if (two + U.start != 0) {
         // Listed in the order that wins a tie for the second place.
         const std::array<Reference, 3> byTie = {U, D, T};
         int top = -1;
@@ -193,8 +207,13 @@ void progressive_ordina(RunState& st) {
         e.Num1 = order[i].start;
         e.Num2 = order[i].km;
         e.Num3 = order[i].flag;
-        if (e.Num3 == 1) e.Num2 = static_cast<std::int32_t>(static_cast<long long>(e.Num2) + 100);
+        if (e.Num3 == 1) {
+            const long long raised = static_cast<long long>(e.Num2) + 100;
+            if (!fits_long(raised)) return false;
+            e.Num2 = static_cast<std::int32_t>(raised);
+        }
     }
+    return true;
 }
 
 }  // namespace sb

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "format/diagnostics.hpp"
 #include "platform/file_layer.hpp"
 
 namespace sb {
@@ -82,6 +83,10 @@ private:
 struct Descriptions {
     DescriptionSource& route;
     DescriptionSource& service;
+    Diagnostics* diagnostics = nullptr;  // every error and warning of the run, when someone listens
+    // Goes on after each error to find every independent mistake; the tables
+    // are then no run's, only the diagnostics count.
+    bool recovering = false;
 };
 
 }  // namespace sb

@@ -24,6 +24,13 @@ void FieldReader::end_line() {
     ++line_;
     line_start_ = pos_;
     after_comma_ = false;
+    mid_line_ = false;
+}
+
+void FieldReader::skip_rest_of_line() {
+    if (!mid_line_) return;
+    while (pos_ < bytes_.size() && !is_line_end(bytes_[pos_])) ++pos_;
+    end_line();
 }
 
 bool FieldReader::at_end() {
@@ -44,7 +51,9 @@ FieldReader::Start FieldReader::begin_field() {
         if (after_comma_ || !at_line_end()) break;
         end_line();
     }
-    place_ = {line_, static_cast<int>(pos_ - line_start_) + 1};
+    place_ = {line_, static_cast<int>(pos_ - line_start_) + 1, 0, !mid_line_};
+    place_.end_column = place_.column;
+    mid_line_ = true;
     after_comma_ = false;
     return Start::Field;
 }
@@ -68,13 +77,16 @@ void FieldReader::finish_quoted(Text& out) {
 bool FieldReader::read_text(Text& out) {
     if (begin_field() == Start::NoField) return false;
     if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
+        const int line = line_;
         finish_quoted(out);
+        if (line == line_) place_.end_column = static_cast<int>(pos_ - line_start_) + 1;
     } else {
         const std::size_t start = pos_;
         while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !is_line_end(bytes_[pos_])) ++pos_;
         std::size_t stop = pos_;
         while (stop > start && is_blank(bytes_[stop - 1])) --stop;
         out.assign(bytes_.substr(start, stop - start));
+        place_.end_column = static_cast<int>(stop - line_start_) + 1;
     }
     if (pos_ < bytes_.size() && bytes_[pos_] == ',') {
         ++pos_;
@@ -91,6 +103,7 @@ bool FieldReader::read_number(long long low, long long high, long long& out) {
     while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !is_blank(bytes_[pos_]) && !is_line_end(bytes_[pos_]))
         ++pos_;
     const std::string_view token = bytes_.substr(start, pos_ - start);
+    place_.end_column = static_cast<int>(pos_ - line_start_) + 1;
     // The blanks after a number up to a comma or line end are one separator.
     skip_blanks();
     if (pos_ < bytes_.size() && bytes_[pos_] == ',') {

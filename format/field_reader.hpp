@@ -11,8 +11,10 @@
 namespace sb {
 
 struct FieldPlace {
-    int line = 0;    // 1-based
-    int column = 0;  // 1-based, in bytes
+    int line = 0;             // 1-based
+    int column = 0;           // 1-based, in bytes
+    int end_column = 0;       // one past the field's last byte
+    bool first_on_line = false;  // no field came before it on its line
 };
 
 class FieldReader {
@@ -31,6 +33,8 @@ public:
 
     // Where the field just read (or the failed read) starts.
     FieldPlace place() const { return place_; }
+    // Drops what is left of the current line, for a reader that goes on after a mistake.
+    void skip_rest_of_line();
     // The whole line that starts at line `line`, for showing it to a person.
     static std::string_view line_text(std::string_view bytes, int line);
 
@@ -47,6 +51,7 @@ private:
     std::size_t pos_ = 0;
     bool after_comma_ = false;  // the next field follows a comma on this line
     int line_ = 1;
+    bool mid_line_ = false;  // a field of the current line has been read
     std::size_t line_start_ = 0;
     FieldPlace place_;
     std::size_t end_checked_ = static_cast<std::size_t>(-1);  // position whose at_end() is known

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "compile/compile_step.hpp"
+#include "compile/reader.hpp"
 #include "format/description_source.hpp"
 #include "compile/error_messages.hpp"
 #include "content/scenario_names.hpp"
@@ -27,9 +28,11 @@ inline std::string compile_and_check(std::string_view input) {
     const std::size_t cut = input.find(kSeparator);
     std::optional<std::string> service;
     if (cut != std::string_view::npos) service = std::string(input.substr(cut + kSeparator.size()));
-    MemoryDescription route_source("linea.txt", std::string(input.substr(0, cut)));
+    const std::string route(input.substr(0, cut));
+    MemoryDescription route_source("linea.txt", route);
     MemoryDescription service_source("servizio.txt", service);
-    Descriptions descriptions{route_source, service_source};
+    Diagnostics told;
+    Descriptions descriptions{route_source, service_source, &told};
 
     NullFiles files;
     RunState st;
@@ -49,6 +52,23 @@ inline std::string compile_and_check(std::string_view input) {
     if (service_source.consumed() && !route_source.consumed()) return "servizio consumato prima della linea";
     if (st.ErrorCode != 0 && error_text(st.ErrorCode) == "errore sconosciuto")
         return "codice senza testo: " + std::to_string(st.ErrorCode);
+    // The last error is one the author has been told.
+    if (st.ErrorCode != 0 && std::none_of(told.list().begin(), told.list().end(), [&](const Diagnostic& d) {
+            return d.severity == Severity::Error && d.code == st.ErrorCode;
+        }))
+        return "errore " + std::to_string(st.ErrorCode) + " senza diagnostica";
+    {
+        // The recovering reading goes through any input to its end.
+        RunState scratch;
+        set_scenario_names(scratch);
+        scratch.WritePlan = 1;
+        MemoryDescription r("linea.txt", route), s("servizio.txt", service);
+        Diagnostics all;
+        Descriptions again{r, s, &all, true};
+        memorizza_dati(scratch, again);
+        for (const Diagnostic& d : all.list())
+            if (d.severity == Severity::Error && d.line > 0 && d.file.empty()) return "diagnostica senza file";
+    }
     if (ended) return files.bytes_written == 0 ? "" : "file scritti dopo la fine della corsa";
 
     // The files written are exactly the three tables in their packed sizes:

@@ -39,6 +39,7 @@ struct RunState {
 
     FileLayer* files = &default_files();
     bool interactive = false;  // standard input is a terminal: `errore` waits for Enter
+    bool message_boxes = true;  // `errore` shows its box; the tool tells the author in its own words
 };
 
 // Records a content error that carries no position; ErrorPosition keeps its value.

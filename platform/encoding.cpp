@@ -66,6 +66,36 @@ std::optional<std::string> to_cp1252(std::string_view utf8) {
     return out;
 }
 
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+bool looks_like_utf8(std::string_view bytes) {
+    if (bytes.substr(0, 3) == byte_order_mark) return true;
+    bool multibyte = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t at = i;
+        if (!decode(bytes, i)) return false;
+        if (i - at > 1) multibyte = true;
+    }
+    return multibyte;
+}
+
+std::optional<std::string> utf8_to_cp1252(std::string_view utf8, std::size_t& bad) {
+    std::size_t i = utf8.substr(0, 3) == byte_order_mark ? 3 : 0;
+    std::string out;
+    out.reserve(utf8.size());
+    while (i < utf8.size()) {
+        const std::size_t at = i;
+        const auto cp = decode(utf8, i);
+        const auto b = cp ? byte_of(*cp) : std::nullopt;
+        if (!b) {
+            bad = at;
+            return std::nullopt;
+        }
+        out += static_cast<char>(*b);
+    }
+    return out;
+}
+
 std::string to_utf8(std::string_view cp1252) {
     std::string out;
     out.reserve(cp1252.size() + cp1252.size() / 8);

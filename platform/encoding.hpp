@@ -11,6 +11,14 @@ namespace sb {
 // UTF-8 to Windows-1252; nullopt when the text is not valid UTF-8 or holds a
 // character that Windows-1252 cannot hold.
 std::optional<std::string> to_cp1252(std::string_view utf8);
+// A description an editor may have saved as UTF-8: valid UTF-8 that holds at
+// least one multi-byte sequence, or starts with the byte-order mark.
+bool looks_like_utf8(std::string_view bytes);
+// UTF-8 (a leading byte-order mark dropped) to Windows-1252. `bad` receives
+// the byte offset in `utf8` of the first character that is malformed or
+// that Windows-1252 cannot hold; nullopt then.
+std::optional<std::string> utf8_to_cp1252(std::string_view utf8, std::size_t& bad);
+
 // Windows-1252 to UTF-8; the five undefined bytes map to U+FFFD.
 std::string to_utf8(std::string_view cp1252);
 

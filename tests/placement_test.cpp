@@ -338,10 +338,11 @@ TEST(MemoMontagna, RangeIsClampedToTheTable) {
     memo_montagna(st, 900, 5000, tipo);  // segments 18 to 99
     for (int s = 18; s <= 20; ++s) EXPECT_EQ(st.Segments[s].ZoneKind, 5) << s;
 
+    // A type beyond the byte of ZoneKind is refused, not narrowed, before anything is written.
     RunState fresh = with_segments(20);
-    tipo = 300;  // 290 after the flag; only its low byte fits the field
-    memo_montagna(fresh, 500, 600, tipo);
-    EXPECT_EQ(fresh.Segments[10].ZoneKind, 290 % 256);
+    tipo = 300;
+    EXPECT_FALSE(memo_montagna(fresh, 500, 600, tipo));
+    EXPECT_TRUE(same_records(fresh.Segments, with_segments(20).Segments));
 }
 
 TEST(MemoMontagna, EmptyRangeWritesNothingButCounts) {

@@ -103,24 +103,26 @@ TEST_F(CompileCommand, DiagnosticsNameFileLineAndColumnAndShowTheLine) {
         std::string expected;  // standard error, UTF-8
     } cases[] = {
         {"curve without class", route_with("curvad,  100,  200\r\n"), service_with(""),
-         "linea.txt:4:1: errore 103: curva senza classe (cifra da 1 a 6) o planimetria oltre 1000000 m\n"
+         "linea.txt:4:1: errore 103: curva non costruibile: la parola chiave non contiene una cifra da 1 a 6\n"
          "curvad,  100,  200\n"
-         "^\n"},
+         "^~~~~~\n"},
         // The caret counts characters, not bytes: "è" is one byte in the file and two on the terminal.
         {"after a comment field", route_with("è-nota,\tcurvad,  100,  200\r\n"), service_with(""),
-         "linea.txt:4:9: errore 103: curva senza classe (cifra da 1 a 6) o planimetria oltre 1000000 m\n"
+         "linea.txt:4:9: errore 103: curva non costruibile: la parola chiave non contiene una cifra da 1 a 6\n"
          "è-nota,\tcurvad,  100,  200\n"
-         "       \t^\n"},
+         "       \t^~~~~~\n"},
+        // A placement error points at the position and says what is in the way and where there is room.
         {"signboard with a position",
          route_with("cartello_indicatore, 925, (A)\r\n  cartello_indicatore, 975, (B)\r\n"), service_with(""),
-         "linea.txt:5:3: errore 6: cartello indicatore su un segmento già occupato (posizione 975 m)\n"
+         "linea.txt:5:24: errore 6: cartello indicatore su un segmento già occupato: posizione 975 m; nel segmento 20 "
+         "c'è già il cartello indicatore «(A)» (riga 4); posizioni libere più vicine: 900 m e 1000 m\n"
          "  cartello_indicatore, 975, (B)\n"
-         "  ^\n"},
+         "                       ^~~\n"},
         {"station in the service", route_with(""),
          service_with("stazione, 175, 12, 600, 0, 0, 0, 1,1,0, 4,1,1, 1, 11,15, 0, PROVA\r\n"),
-         "servizio.txt:4:1: errore 8: posizione della stazione non multipla di 50 (posizione 175 m)\n"
+         "servizio.txt:4:11: errore 8: posizione della stazione non multipla di 50: posizione 175 m\n"
          "stazione, 175, 12, 600, 0, 0, 0, 1,1,0, 4,1,1, 1, 11,15, 0, PROVA\n"
-         "^\n"},
+         "          ^~~\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +225,67 @@ TEST_F(CompileCommand, RefusesToWriteOverADescription) {
     EXPECT_EQ(slurp(dir_ / (shipped_name + "_823.dat")), route);
 }
 
+TEST_F(CompileCommand, WarningsAsErrorsEndWithTwoAfterWriting) {
+    const std::string route = route_with("pendenzza, 100, 5\r\n");
+    const Outcome plain = compile(route, service_with(""));
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(contains(plain.err, "linea.txt:4:1: avviso 201: parola chiave sconosciuta «pendenzza»: forse «pendenza»?"))
+        << plain.err;
+    for (const char* flag : {"--avvisi-come-errori", "--warnings-as-errors"}) {
+        SCOPED_TRACE(flag);
+        fs::remove_all(dir_ / "out");
+        const Outcome strict = compile(route, service_with(""), {flag});
+        EXPECT_EQ(strict.status, 2);
+        EXPECT_EQ(names_in(dir_ / "out").size(), 3u);
+    }
+    EXPECT_EQ(compile(route_with(""), service_with(""), {"--avvisi-come-errori"}).status, 0);
+}
+
+TEST_F(CompileCommand, EncodingOfTheDescriptions) {
+    const std::string utf8_service = service_with("stazione, 1000, 22, 400, 0,0,0, 0,0,0, 4,1,1, 0, 0,0,0, PATERNÒ\r\n");
+    const struct {
+        const char* name;
+        std::string service;
+        std::vector<std::string> extra;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"detected", utf8_service, {}, 0,
+         "servizio.txt: nota 301: descrizione in UTF-8: convertita in Windows-1252 prima della lettura\n"},
+        {"forced Windows-1252", utf8_service, {"--encoding", "windows-1252"}, 0, ""},
+        {"forced UTF-8 on a Windows-1252 file", w1252(utf8_service), {"--encoding=utf-8"}, 2,
+         "servizio.txt: nota 301: descrizione in UTF-8: convertita in Windows-1252 prima della lettura\n"
+         "servizio.txt:4:63: errore 401: il byte 0xD2 non è UTF-8 valido: il file conterrà «?»\n"
+         "stazione, 1000, 22, 400, 0,0,0, 0,0,0, 4,1,1, 0, 0,0,0, PATERN?\n"
+         "                                                              ^\n"},
+        {"unknown encoding", utf8_service, {"--encoding", "latin9"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = compile(route_with(""), c.service, c.extra);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status != 1) {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+}
+
+TEST_F(CompileCommand, JsonCarriesEveryDiagnostic) {
+    const Outcome r = compile(route_with("pendenzza, 100, 5\r\ncurvad,  100,  200\r\n"), service_with(""), {"--json"});
+    EXPECT_EQ(r.status, 2);
+    expect_one_json_object(r.out);
+    EXPECT_TRUE(contains(r.out, "\"diagnostics\":[{\"severity\":\"avviso\",\"code\":201,\"message\":\"parola chiave "
+                                "sconosciuta «pendenzza»: forse «pendenza»?\",\"file\":\"linea.txt\",\"line\":4,"
+                                "\"column\":1,\"end_column\":10},{\"severity\":\"errore\",\"code\":103,"))
+        << r.out;
+    const Outcome usage = tool({"compile", "--json", "--route", "l.txt"});
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_TRUE(contains(usage.out, "\"diagnostics\":[{\"severity\":\"errore\",\"code\":0,\"message\":\"manca "
+                                    "l'opzione --service\",\"file\":null,\"line\":null,\"column\":null,"
+                                    "\"end_column\":null}]"))
+        << usage.out;
+}
+
 // ---- these need the compile subsystem (placement, check codes, binary files) ----
 
 TEST_F(CompileCommand, WritesTheBinaryFilesUnderTheirNames) {
@@ -240,6 +303,7 @@ TEST_F(CompileCommand, WritesTheBinaryFilesUnderTheirNames) {
         fs::remove_all(dir_ / "out");
         const Outcome r = compile(shipped_route(), shipped_service(), c.extra);
         EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
         EXPECT_EQ(names_in(dir_ / "out"), c.files);
         // Standard output lists exactly the files written, one per line.
         std::vector<std::string> printed;
@@ -267,7 +331,12 @@ TEST_F(CompileCommand, ObjectInTheFirstSegmentEndsWithErroreAndNoBinaryFile) {
     expect_one_json_object(r.out);
     EXPECT_TRUE(contains(r.out, "\"errore\":1250,")) << r.out;
     EXPECT_TRUE(contains(r.out, "\"outputs\":[]")) << r.out;
-    EXPECT_TRUE(contains(r.err, "Errore n. 1250")) << r.err;
+    // Said once, at the line of the object in the way.
+    EXPECT_EQ(r.err,
+              "servizio.txt:4:10: errore 1250: il segmento 1 (i primi 25 m del percorso) contiene il segnale a 0 m "
+              "(riga 4), che occupa il campo riservato al timbro: spostarlo oltre i 25 m; nessun file binario scritto\n"
+              "segnale, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0\n"
+              "         ^\n");
     EXPECT_TRUE(names_in(dir_ / "out").empty());
 }
 

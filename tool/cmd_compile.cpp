@@ -7,16 +7,15 @@
 #include <system_error>
 #include <vector>
 
-#include "compile/compile_step.hpp"
-#include "format/description_source.hpp"
-#include "format/field_reader.hpp"
-#include "platform/encoding.hpp"
 #include "compile/error_messages.hpp"
+#include "format/diagnostics.hpp"
+#include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
 #include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
+#include "tool/compile_session.hpp"
 #include "tool/json.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"
@@ -28,11 +27,14 @@ namespace fs = std::filesystem;
 
 void print_usage(const RunState& defaults) {
     std::cout << "Uso: scenario_tool compile --route FILE --service FILE --out CARTELLA\n"
-                 "                           [--name NOME] [--train NUMERO] [--no-plan] [--json]\n\n"
+                 "                           [--name NOME] [--train NUMERO] [--no-plan] [--json]\n"
+                 "                           [--encoding CODIFICA] [--avvisi-come-errori]\n\n"
                  "Compila una descrizione della linea e una del servizio nei file binari dello\n"
                  "scenario (NOME_linea.dat, NOME_NUMERO.sim, NOME_NUMERO.dat) dentro la CARTELLA.\n"
-                 "Le descrizioni non vengono mai modificate né cancellate. Gli errori escono su\n"
-                 "standard error nella forma FILE:RIGA:COLONNA: errore CODICE: testo.\n\n"
+                 "Le descrizioni non vengono mai modificate né cancellate. Errori, avvisi e note\n"
+                 "escono su standard error nella forma FILE:RIGA:COLONNA: errore CODICE: testo,\n"
+                 "seguita dalla riga e da un segno sotto il campo; vengono riportati tutti gli\n"
+                 "errori indipendenti, non solo il primo.\n\n"
                  "Opzioni:\n"
                  "  --route FILE     descrizione della linea (obbligatoria)\n"
                  "  --service FILE   descrizione del servizio (obbligatoria)\n"
@@ -45,9 +47,15 @@ void print_usage(const RunState& defaults) {
               << ")\n"
                  "  --no-plan        non costruisce né scrive la planimetria (_linea.dat)\n"
                  "  --json           su standard output un solo oggetto JSON con l'esito\n"
+                 "  --encoding CODIFICA\n"
+                 "                   codifica delle descrizioni: auto (predefinita: UTF-8 se il\n"
+                 "                   file lo è, altrimenti windows-1252), utf-8 o windows-1252\n"
+                 "  --avvisi-come-errori, --warnings-as-errors\n"
+                 "                   un avviso fa terminare con stato 2 (dopo la scrittura)\n"
                  "  --help           mostra questo aiuto\n\n"
                  "Stato d'uscita: 0 riuscita; 1 uso errato o errore del file system;\n"
-                 "2 errore nelle descrizioni (file binari scritti comunque); 3 campo riservato\n"
+                 "2 errore nelle descrizioni (file binari scritti comunque) o avviso con\n"
+                 "--avvisi-come-errori; 3 campo riservato\n"
                  "occupato (errore n. 1250 o 1251, nessun file binario); 4 descrizione della\n"
                  "linea senza lunghezza del percorso (nessun file binario).\n";
 }
@@ -55,19 +63,6 @@ void print_usage(const RunState& defaults) {
 // Codes that belong to the route description as a whole when the reader gave no line.
 bool route_code(int code) {
     return (code >= 1 && code <= 6) || (code >= 101 && code <= 103);
-}
-
-// Why `errore` ended the run, for the route author.
-std::string errore_explanation(int number) {
-    switch (number) {
-        case 1250:
-            return "il segmento 1 (primi 25 m del percorso) contiene un oggetto che occupa il campo riservato al "
-                   "timbro; nessun file binario scritto";
-        case 1251:
-            return "il segmento 1 (primi 25 m del percorso) contiene un oggetto che occupa il campo riservato al "
-                   "codice di controllo; nessun file binario scritto";
-        default: return "nessun file binario scritto";
-    }
 }
 
 // Everything the command found out, printed as text or as JSON.
@@ -80,7 +75,33 @@ struct Report {
     std::optional<std::string> file;
     std::optional<long long> line, column;
     std::vector<std::string> outputs;
+    std::vector<Diagnostic> diagnostics;
 };
+
+void print_diagnostics_json(JsonWriter& w, const std::vector<Diagnostic>& list) {
+    w.key("diagnostics").begin_array();
+    for (const Diagnostic& d : list) {
+        w.begin_object();
+        w.key("severity").value(severity_name(d.severity));
+        w.key("code").value(d.code);
+        w.key("message").value(d.message);
+        w.key("file").value(d.file.empty() ? std::optional<std::string>{} : std::optional<std::string>{d.file});
+        w.key("line").value(d.line > 0 ? std::optional<long long>{d.line} : std::nullopt);
+        w.key("column").value(d.line > 0 ? std::optional<long long>{std::max(d.column, 1)} : std::nullopt);
+        w.key("end_column")
+            .value(d.line > 0 ? std::optional<long long>{std::max(d.end_column, std::max(d.column, 1) + 1)}
+                              : std::nullopt);
+        w.end_object();
+    }
+    w.end_array();
+}
+
+// A mistake of the command itself, with no place in a description.
+Diagnostic run_error(const std::string& message) {
+    Diagnostic d;
+    d.message = message;
+    return d;
+}
 
 void print_json(const Report& r) {
     JsonWriter w(std::cout);
@@ -95,6 +116,7 @@ void print_json(const Report& r) {
     w.key("outputs").begin_array();
     for (const auto& o : r.outputs) w.value(o);
     w.end_array();
+    print_diagnostics_json(w, r.diagnostics);
     w.end_object();
     std::cout << std::endl;
 }
@@ -105,54 +127,39 @@ int usage(bool json, const std::string& message) {
         Report r;
         r.status = 1;
         r.message = message;
+        r.diagnostics.push_back(run_error(message));
         print_json(r);
     }
     return usage_error(message);
 }
 
-// One description as given on the command line, with its bytes for showing lines.
+// One description as given on the command line, with its bytes.
 struct Input {
     fs::path path;
     std::string bytes;
+    bool missing = false;
 };
 
-// The source line under a diagnostic, then a caret under its column.
-void print_source_line(std::string_view bytes, int line, int column) {
-    std::string text(FieldReader::line_text(bytes, line));
-    for (char& c : text)
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
-    std::string caret;
-    const std::size_t before = std::min<std::size_t>(column > 1 ? static_cast<std::size_t>(column - 1) : 0, text.size());
-    for (std::size_t i = 0; i < before; ++i) caret += text[i] == '\t' ? '\t' : ' ';
-    std::cerr << to_utf8(text) << '\n' << caret << "^\n";
-}
-
-void report_content_error(const RunState& st, const Input& route, const Input& service, Report& r) {
+// The last error as the reader left it, for the JSON fields that predate the diagnostics.
+void report_content_error(const RunState& st, const Input& route, Report& r) {
     r.error_code = st.ErrorCode;
     r.error_position = st.ErrorPosition;
     if (st.ErrorCode == 0) return;
     std::string headline = "errore " + std::to_string(st.ErrorCode) + ": " + error_text(st.ErrorCode);
     if (st.ErrorHasPosition) headline += " (posizione " + std::to_string(st.ErrorPosition) + " m)";
-
     const SourcePlace& place = st.ErrorSource;
     if (!place.file.empty()) r.file = place.file;
     else if (route_code(st.ErrorCode)) r.file = route.path.string();
-    std::string where;
-    if (r.file) where = *r.file + ":";
     if (r.file && place.line > 0) {
         r.line = place.line;
         r.column = place.column;
-        where += std::to_string(place.line) + ":" + std::to_string(place.column) + ":";
     }
-    std::cerr << (where.empty() ? "" : where + " ") << headline << '\n';
-    if (r.line) {
-        const Input* source = place.file == route.path.string()     ? &route
-                              : place.file == service.path.string() ? &service
-                                                                    : nullptr;
-        if (source) print_source_line(source->bytes, place.line, place.column);
-    }
-    std::cerr.flush();
     if (r.message.empty()) r.message = headline;
+}
+
+void print_diagnostics(const CompileOutcome& outcome) {
+    for (const Diagnostic& d : outcome.diagnostics) std::cerr << format_diagnostic(d, source_line(outcome, d));
+    std::cerr.flush();
 }
 
 // Paths of the binary files a completed compile step has put in place.
@@ -169,14 +176,17 @@ std::vector<fs::path> binary_paths(const RunState& st, bool plan) {
 int cmd_compile(const Args& args) {
     RunState st;
     set_scenario_names(st);
+    // The tool says why `errore` stopped the run in its own words, once.
+    st.message_boxes = false;
 
     // Known before parsing, so that even a malformed command line answers in JSON.
     const auto dashes = std::find(args.begin(), args.end(), "--");
     const bool json = std::find(args.begin(), dashes, "--json") != dashes;
 
     Options options;
-    options.value("--route").value("--service").value("--out").value("--name").value("--train");
+    options.value("--route").value("--service").value("--out").value("--name").value("--train").value("--encoding");
     options.flag("--no-plan").flag("--json").flag("--help").flag("-h");
+    options.flag("--avvisi-come-errori").flag("--warnings-as-errors");
     if (const auto mistake = options.parse(args)) return usage(json, *mistake);
     if (options.has("--help") || options.has("-h")) {
         print_usage(st);
@@ -192,26 +202,32 @@ int cmd_compile(const Args& args) {
         return usage(json, *bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
         return usage(json, *bad);
+    const auto encoding = encoding_named(options.get("--encoding").value_or("auto"));
+    if (!encoding)
+        return usage(json, "codifica sconosciuta \"" + *options.get("--encoding") +
+                               "\": si accettano auto, utf-8 e windows-1252");
+    const bool warnings_fail = options.has("--avvisi-come-errori") || options.has("--warnings-as-errors");
     const bool plan = !options.has("--no-plan");
     st.OutputDir = *options.get("--out");
 
     Report report;
-    bool ended = false;  // the compile step stopped early with RunEnd
     Input route{*options.get("--route"), {}}, service{*options.get("--service"), {}};
     const auto file_failure = [&](const FileSystemError& failure) {
         report.status = 1;
         report.message = failure.message();
+        report.diagnostics.push_back(run_error(report.message));
         std::cerr << report.message << std::endl;
         if (json) print_json(report);
         return 1;
     };
 
+    CompileOutcome outcome;
     try {
-        // Kept only to show source lines; a missing description is the reader's
-        // to report (101 for the route, 25 for the service), as in the builder.
+        // A missing description is the reader's to report (101 for the route,
+        // 25 for the service), as in the builder.
         for (Input* input : {&route, &service}) {
             const int err = st.files->read_all(input->path, input->bytes);
-            if (err == ENOENT) input->bytes.clear();
+            if (err == ENOENT) input->missing = true;
             else if (err != 0) throw FileSystemError{FileAction::Read, input->path, err};
         }
         // The descriptions are the author's: a binary file must never land on one of them.
@@ -225,36 +241,31 @@ int cmd_compile(const Args& args) {
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
 
-        FileDescription route_source(*st.files, route.path, false);
-        FileDescription service_source(*st.files, service.path, false);
-        Descriptions descriptions{route_source, service_source};
-        std::int32_t j = plan ? 1 : 0;
-        try {
-            memorizza_percorso(st, j, descriptions);
-            report.status = st.ErrorCode == 0 ? 0 : 2;
+        const auto input_of = [](const Input& in) {
+            return DescriptionInput{in.path.string(), in.missing ? std::nullopt : std::optional<std::string>(in.bytes)};
+        };
+        outcome = compile_descriptions(st, input_of(route), input_of(service), plan, *encoding);
+        report.status = outcome.status;
+        report.errore = outcome.errore;
+        report.message = outcome.end_message;
+        if (outcome.status == 0 || outcome.status == 2)
             for (const auto& out : binary_paths(st, plan))
                 if (st.files->exists(out)) report.outputs.push_back(out.string());
-        } catch (const RunEnd& end) {
-            ended = true;
-            report.status = end.status;
-            if (end.status == 3) {
-                report.errore = end.errore;
-                report.message = "Errore n. " + std::to_string(end.errore) + ": " + errore_explanation(end.errore);
-            } else {
-                report.message = end.message;
-            }
-        }
-        // The reader reads each description again and calls a failure error 25; the
-        // author needs the file and the reason.
-        for (const FileDescription* d : {&route_source, &service_source})
-            if (d->failure()) throw *d->failure();
     } catch (const FileSystemError& failure) {
-        report_content_error(st, route, service, report);
+        report_content_error(st, route, report);
+        report.diagnostics = outcome.diagnostics;
         return file_failure(failure);
     }
 
-    report_content_error(st, route, service, report);
-    if (ended && !report.message.empty()) std::cerr << report.message << std::endl;
+    report_content_error(st, route, report);
+    report.diagnostics = outcome.diagnostics;
+    if (report.errore) {
+        for (const Diagnostic& d : outcome.diagnostics)
+            if (d.code == *report.errore) report.message = "errore " + std::to_string(d.code) + ": " + d.message;
+    }
+    if (warnings_fail && report.status == 0 && outcome.count(Severity::Warning) > 0) report.status = 2;
+    print_diagnostics(outcome);
+    if (report.status == 4 && !report.message.empty()) std::cerr << report.message << std::endl;
     if (json) {
         print_json(report);
     } else {

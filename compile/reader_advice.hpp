@@ -1,0 +1,70 @@
+#pragma once
+// What the reader tells the route author besides ErrorCode: each error where
+// it is set, and warnings for lines that are read otherwise than they look.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "format/diagnostics.hpp"
+#include "format/field_reader.hpp"
+#include "model/run_state.hpp"
+
+namespace sb {
+
+// The part of the description a keyword field is tested in.
+enum class Stage { General, Features, Service };
+
+class ReaderAdvice {
+public:
+    explicit ReaderAdvice(Diagnostics* sink) : sink_(sink) {}
+    bool listening() const { return sink_ != nullptr; }
+
+    // The description being read: its name for messages and its bytes for the fields' texts.
+    void open(std::string name, std::string_view bytes) {
+        file_ = std::move(name);
+        bytes_ = bytes;
+    }
+    void close() { bytes_ = {}; }
+
+    void error(std::int32_t code, const FieldPlace& at, const std::string& detail = "");
+    void warn(int code, const FieldPlace& at, const std::string& message);
+    // An error of the description as a whole (no line).
+    void file_error(std::int32_t code, const std::string& detail = "");
+
+    // The text of a field as written, in UTF-8.
+    std::string field_text(const FieldPlace& at) const;
+
+    // A keyword field that begins a line and matched nothing in `stage`.
+    void unmatched_keyword(Stage stage, const Text& field, const FieldPlace& at, bool plan);
+    // A keyword field that matched a line kind: read as data although it looks like a comment.
+    void matched_keyword(const Text& field, const FieldPlace& at, std::string_view kind);
+    // A header that misses "[generale]" by a slip of the pen, told when the route ends without one.
+    static bool near_general_header(const Text& field);
+    void general_header_missing(const Text& field, const FieldPlace& at);
+    // A text the reader stores (station name, board text) that looks like the start of a line.
+    void stored_text(const Text& text, const FieldPlace& at, const FieldPlace& keyword, const FieldPlace& before);
+    // A value that the tables will hold as another one.
+    void stored_as(const FieldPlace& at, long long written, long long stored, std::string_view where);
+    // The field after a line's last value, still on its line: a decimal comma or an extra field.
+    void extra_field(const FieldPlace& at, const FieldPlace& last_value);
+
+    // Where objects came from, so that a refused placement can say what is in the way.
+    void origin(long long segment, std::string what, const FieldPlace& at, bool added);
+    // "il segmento S (...) è occupato da ...; posizioni libere più vicine: ...".
+    std::string occupied(const SegmentTable& seg, long long s, long long offset) const;
+
+private:
+    Diagnostic at_place(Severity severity, int code, const FieldPlace& at, std::string message) const;
+
+    Diagnostics* sink_;
+    std::string file_;
+    std::string_view bytes_;
+};
+
+// Italian name of a segment's object kind.
+const char* kind_name(std::uint8_t kind);
+// What occupies segment s, with its line when known ("il segnale a 18800 m (riga 45)").
+std::string describe_occupant(const Diagnostics* sink, const SegmentTable& seg, long long s, const std::string& file);
+
+}  // namespace sb

@@ -1,0 +1,78 @@
+#pragma once
+// Everything a compile tells the route author, kept in order: errors,
+// warnings and notes, each tied to a place in a description. One formatter
+// serves the builder and the tool.
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sb {
+
+enum class Severity { Error, Warning, Note };
+
+// "errore", "avviso", "nota".
+const char* severity_name(Severity s);
+
+struct Diagnostic {
+    Severity severity = Severity::Error;
+    int code = 0;         // 0: no number (a usage mistake, a note)
+    std::string message;  // Italian, UTF-8
+    std::string file;     // as shown to the author (UTF-8); empty: the run as a whole
+    int line = 0;         // 1-based; 0: no line
+    int column = 0;       // 1-based, in characters of the line as shown
+    int end_column = 0;   // one past the last column of the span; 0: a single caret
+};
+
+// Warning codes: a number of their own, never one of the error codes.
+enum WarningCode : int {
+    UnknownKeyword = 201,
+    LineOfAnotherSection = 202,
+    UnknownSection = 203,
+    KeywordAsText = 204,
+    ValueStoredAsAnother = 205,
+    TimeOutOfDay = 206,
+    DecimalComma = 207,
+    BeyondRouteEnd = 208,
+    ObjectLost = 209,
+    CommentWithKeyword = 210,
+};
+enum NoteCode : int {
+    ConvertedFromUtf8 = 301,
+};
+// A character of a UTF-8 description that Windows-1252 cannot hold.
+constexpr int EncodingError = 401;
+
+// Where the object in a segment came from: what it is, its line, and whether
+// the build added it itself (markers, warning boards, reduction points).
+struct Origin {
+    std::string what;  // Italian, UTF-8
+    std::string file;
+    int line = 0;
+    int column = 0, end_column = 0;  // the field that holds the position
+    bool added = false;
+};
+
+class Diagnostics {
+public:
+    // Objects by segment, kept while a compile runs.
+    std::map<long long, Origin> origins;
+
+    void add(Diagnostic d) { list_.push_back(std::move(d)); }
+    const std::vector<Diagnostic>& list() const { return list_; }
+    std::vector<Diagnostic>& list() { return list_; }
+    std::size_t count(Severity s) const;
+    bool empty() const { return list_.empty(); }
+
+private:
+    std::vector<Diagnostic> list_;
+};
+
+// "file:line:col: errore 16: message", then, when `source_line` is given
+// (Windows-1252, as in the description), the line and a caret or ~~~ under
+// the span. Ends with a newline.
+std::string format_diagnostic(const Diagnostic& d, std::string_view source_line = {});
+
+}  // namespace sb

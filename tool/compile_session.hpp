@@ -1,0 +1,45 @@
+#pragma once
+// One compile of two descriptions as a route author runs it: the faithful
+// run that fills the tables and writes the binary files exactly as the
+// builder would, then a recovering reading that finds every independent
+// mistake. `compile` prints the outcome; other commands can show it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/diagnostics.hpp"
+#include "model/run_state.hpp"
+
+namespace sb::tool {
+
+enum class Encoding { Auto, Windows1252, Utf8 };
+// "auto", "windows-1252", "utf-8"; nullopt for anything else.
+std::optional<Encoding> encoding_named(std::string_view name);
+
+struct DescriptionInput {
+    std::string name;                  // as shown to the author (UTF-8)
+    std::optional<std::string> bytes;  // as on disk; nullopt: missing
+};
+
+struct CompileOutcome {
+    int status = 0;  // 0 clean; 2 content error; 3 `errore` (no binary file); 4 no segment table
+    std::optional<int> errore;
+    std::string end_message;  // why the run ended early (statuses 3 and 4)
+    std::vector<Diagnostic> diagnostics;  // in file order: route, service, then the run as a whole
+    std::string route_name, service_name;
+    std::string route_text, service_text;  // Windows-1252 as read, for showing lines
+    std::size_t count(Severity s) const;
+};
+
+// Compiles into st.OutputDir through st.files (st carries the names). The
+// tables left in `st` and the binary files come from the faithful run alone.
+// Throws FileSystemError when a binary file cannot be written.
+CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route, const DescriptionInput& service,
+                                    bool plan, Encoding encoding);
+
+// The line under a diagnostic (Windows-1252), empty when it has none.
+std::string_view source_line(const CompileOutcome& outcome, const Diagnostic& d);
+
+}  // namespace sb::tool
