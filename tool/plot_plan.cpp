@@ -1,0 +1,338 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+
+#include "tool/plot_common.hpp"
+#include "tool/plot_panels.hpp"
+#include "tool/svg_writer.hpp"
+
+namespace sb::tool::plot {
+namespace {
+
+class PlanPanel {
+public:
+    PlanPanel(const DecodedPlan& plan, const Facts& facts) : plan_(plan), facts_(facts) {}
+
+    double draw(std::string& out, double top) {
+        const std::size_t metres = plan_.metres();
+        std::size_t first = metres;
+        for (std::size_t m = 0; m < metres; ++m)
+            if (plan_.has_point(m)) {
+                first = m;
+                break;
+            }
+        if (first == metres) return message(out, top, "La planimetria non contiene alcun punto: nulla da disegnare.");
+        route_end_ = static_cast<std::size_t>(std::clamp(facts_.route_length, 0.0, static_cast<double>(metres - 1)));
+        if (!place(first))
+            return message(out, top, "La planimetria ha coordinate troppo grandi per essere disegnate.");
+
+        open_panel(out, "planimetria", top, height_);
+        lines(out);
+        // The panel's own texts first, then station names, then kilometre numbers where room is left.
+        taken_.push_back({0, 0, PanelWidth, Head - 4});
+        taken_.push_back({0, height_ - Foot + 6, 420, height_});
+        std::size_t last = first;
+        for (std::size_t m = plan_.metres(); m-- > first;)
+            if (plan_.has_point(m)) {
+                last = m;
+                break;
+            }
+        if (last < route_end_) {
+            // A build stopped by an error leaves the rest of the plan empty: say where it stops.
+            const std::string note = "la planimetria si ferma a " + metres_text(static_cast<double>(last)) +
+                                     ", prima della fine della linea (" +
+                                     metres_text(static_cast<double>(route_end_)) + ")";
+            text_at(out, PanelWidth - 12, height_ - 14, "avvertenza", xml(note), "end");
+            taken_.push_back({PanelWidth - 24 - text_width(note, 12), height_ - 30, PanelWidth, height_});
+        }
+        std::string names, kilometres;
+        stations(names);
+        km_ticks(kilometres);
+        out += kilometres;
+        route_end_mark(out);
+        out += names;
+        scale_bar(out);
+        text_at(out, 12, 22, "nome-pannello", "Planimetria");
+        text_at(out, PanelWidth - 12, 22, "nota",
+                xml("vista dall'alto, ruotata con l'inizio della linea a sinistra; tacche ogni " +
+                    decimal_km(tick_km_) + " di progressiva, numerate ogni " + decimal_km(label_km_)),
+                "end");
+        out += "</svg>\n";
+        return height_;
+    }
+
+private:
+    static constexpr double PadX = 70, PadY = 36, Head = 34, Foot = 40;
+
+    static std::string decimal_km(double km) { return whole(km) + " km"; }
+
+    static double message(std::string& out, double top, const char* text) {
+        const double h = 80;
+        open_panel(out, "planimetria", top, h);
+        text_at(out, 12, 22, "nome-pannello", "Planimetria");
+        text_at(out, 12, 52, "nota", xml(text));
+        out += "</svg>\n";
+        return h;
+    }
+
+    // Rotation so that the chord from the start to the route end runs left to
+    // right (the frame of the plan is only relative to the first heading), then
+    // one scale for both axes. False when the extent overflows a double.
+    bool place(std::size_t first) {
+        std::size_t end = first;
+        for (std::size_t m = route_end_;; --m) {
+            if (plan_.has_point(m)) {
+                end = m;
+                break;
+            }
+            if (m <= first) break;
+        }
+        x0_ = plan_.x[first];
+        y0_ = plan_.y[first];
+        const double dx = plan_.x[end] - x0_, dy = plan_.y[end] - y0_;
+        const double angle = std::hypot(dx, dy) >= 1 ? std::atan2(dy, dx) : std::numbers::pi / 2;
+        cos_ = std::cos(angle);
+        sin_ = std::sin(angle);
+
+        double umin = 0, umax = 0, vmin = 0, vmax = 0;
+        bool any = false;
+        for (std::size_t m = 0; m < plan_.metres(); ++m) {
+            if (!plan_.has_point(m)) continue;
+            const auto [u, v] = rotated(m);
+            if (!std::isfinite(u) || !std::isfinite(v)) return false;
+            if (!any) {
+                umin = umax = u;
+                vmin = vmax = v;
+                any = true;
+            }
+            umin = std::min(umin, u);
+            umax = std::max(umax, u);
+            vmin = std::min(vmin, v);
+            vmax = std::max(vmax, v);
+        }
+        const double du = std::max(umax - umin, 1.0), dv = std::max(vmax - vmin, 1.0);
+        if (!std::isfinite(du) || !std::isfinite(dv) || !std::isfinite(umin + umax) || !std::isfinite(vmin + vmax))
+            return false;
+        scale_ = std::min((PanelWidth - 2 * PadX) / du, MaxPlanDrawingHeight / dv);
+        const double drawing = std::max(dv * scale_, 60.0);
+        height_ = Head + PadY + drawing + PadY + Foot;
+        ox_ = PanelWidth / 2 - (umin + umax) / 2 * scale_;
+        oy_ = Head + PadY + drawing / 2 + (vmin + vmax) / 2 * scale_;
+        return true;
+    }
+
+    PlotPoint rotated(std::size_t m) const {
+        const double x = plan_.x[m] - x0_, y = plan_.y[m] - y0_;
+        return {cos_ * x + sin_ * y, -sin_ * x + cos_ * y};
+    }
+    PlotPoint screen(std::size_t m) const {
+        const auto r = rotated(m);
+        return {ox_ + r.x * scale_, oy_ - r.y * scale_};
+    }
+
+    // A drawn point near metre m, searching both ways, when the plan has one close by.
+    std::optional<std::size_t> near_metre(double position, std::size_t reach = 200) const {
+        const std::size_t metres = plan_.metres();
+        const auto m = static_cast<std::size_t>(std::clamp(position, 0.0, static_cast<double>(metres - 1)));
+        for (std::size_t d = 0; d <= reach; ++d) {
+            if (m + d < metres && plan_.has_point(m + d)) return m + d;
+            if (d <= m && plan_.has_point(m - d)) return m - d;
+        }
+        return std::nullopt;
+    }
+
+    // Unit direction of travel at metre m on the screen.
+    PlotPoint direction(std::size_t m) const {
+        const std::size_t metres = plan_.metres();
+        for (const std::size_t reach : {25, 5, 1}) {
+            const std::size_t a = m >= reach ? m - reach : 0, b = std::min(m + reach, metres - 1);
+            if (a == b || !plan_.has_point(a) || !plan_.has_point(b)) continue;
+            const auto pa = screen(a), pb = screen(b);
+            const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
+            if (len > 1e-9) return {(pb.x - pa.x) / len, (pb.y - pa.y) / len};
+        }
+        return {1, 0};
+    }
+
+    void lines(std::string& out) {
+        std::vector<std::vector<PlotPoint>> route, runout;
+        const std::size_t metres = plan_.metres();
+        std::vector<PlotPoint> current_route, current_runout;
+        const auto flush = [&] {
+            if (current_route.size() >= 2) route.push_back(std::move(current_route));
+            if (current_runout.size() >= 2) runout.push_back(std::move(current_runout));
+            current_route.clear();
+            current_runout.clear();
+        };
+        for (std::size_t m = 0; m < metres; ++m) {
+            if (!plan_.has_point(m)) {
+                flush();
+                continue;
+            }
+            const auto p = screen(m);
+            if (m <= route_end_) current_route.push_back(p);
+            if (m >= route_end_) current_runout.push_back(p);
+        }
+        flush();
+
+        double tolerance = PlanTolerancePx;
+        std::vector<std::vector<PlotPoint>> simple_route, simple_runout;
+        for (;;) {
+            std::size_t total = 0;
+            simple_route.clear();
+            simple_runout.clear();
+            for (const auto& l : route) total += (simple_route.emplace_back(simplify_polyline(l, tolerance))).size();
+            for (const auto& l : runout) total += (simple_runout.emplace_back(simplify_polyline(l, tolerance))).size();
+            // A route coiled on itself can still need more points than the cap; coarser is then no loss.
+            if (total <= MaxPlanPoints || tolerance > PanelWidth) break;
+            tolerance *= 2;
+        }
+        for (const auto& l : simple_runout) polyline(out, "prolungamento", l);
+        for (const auto& l : simple_route) polyline(out, "linea", l);
+    }
+
+    void km_ticks(std::string& out) {
+        const double px_per_km = 1000 * scale_;
+        const double route_km = static_cast<double>(route_end_) / 1000;
+        // Every kilometre when they stay 6 px apart, else the nearest round step that does.
+        tick_km_ = nice_at_least(std::max({1.0, 6 / px_per_km, route_km / 2000}));
+        label_km_ = nice_at_least(std::max({tick_km_, 45 / px_per_km, route_km / 200}));
+        std::string ticks;
+        for (long long k = 1;; ++k) {
+            const double position = static_cast<double>(k) * tick_km_ * 1000;
+            if (position > static_cast<double>(route_end_)) break;
+            const auto m = static_cast<std::size_t>(position);
+            if (!plan_.has_point(m)) continue;
+            const auto p = screen(m);
+            const auto t = direction(m);
+            const PlotPoint left{t.y, -t.x};
+            ticks += "M" + num(p.x - left.x * 5) + ' ' + num(p.y - left.y * 5) + "L" + num(p.x + left.x * 5) + ' ' +
+                     num(p.y + left.y * 5);
+            const double km = static_cast<double>(k) * tick_km_;
+            if (std::fmod(km + 1e-9, label_km_) > 1e-6) continue;
+            const std::string label = "km " + whole(km);
+            const PlotPoint c{p.x + left.x * 15, p.y + left.y * 15};
+            const double w = text_width(label, 10);
+            const Box b{c.x - w / 2, c.y - 6, c.x + w / 2, c.y + 6};
+            if (!b.inside(PanelWidth, height_) ||
+                std::any_of(taken_.begin(), taken_.end(), [&](const Box& o) { return o.overlaps(b); }))
+                continue;
+            taken_.push_back(b);
+            text_at(out, c.x, c.y + 3.5, "km", label, "middle");
+        }
+        if (!ticks.empty()) out += "<path class=\"tacca\" d=\"" + ticks + "\"/>\n";
+    }
+
+    void route_end_mark(std::string& out) {
+        const auto m = near_metre(static_cast<double>(route_end_));
+        if (!m) return;
+        const auto p = screen(*m);
+        const auto t = direction(*m);
+        out += "<line class=\"fine-linea\" x1=\"" + num(p.x - t.y * 9) + "\" y1=\"" + num(p.y + t.x * 9) +
+               "\" x2=\"" + num(p.x + t.y * 9) + "\" y2=\"" + num(p.y - t.x * 9) + "\"><title>fine della linea a " +
+               metres_text(static_cast<double>(route_end_)) + "; oltre, il prolungamento</title></line>\n";
+    }
+
+    void stations(std::string& out) {
+        for (const auto& s : facts_.stations) {
+            const auto m = near_metre(s.position);
+            if (!m) continue;
+            const auto p = screen(*m);
+            taken_.push_back({p.x - 5, p.y - 5, p.x + 5, p.y + 5});
+        }
+        for (const auto& s : facts_.stations) {
+            const auto m = near_metre(s.position);
+            if (!m) continue;
+            const auto p = screen(*m);
+            const auto t = direction(*m);
+            const std::string name = station_label_short(s);
+            // Bold capitals run wider than the average letter.
+            const double w = text_width(name, 11) * 1.15 + 4, h = 14;
+            // Right of the track first, then left, further out, then slid along the track; when
+            // every place is crowded, the one that covers least of what is already there.
+            Box chosen{};
+            PlotPoint centre{};
+            double least = std::numeric_limits<double>::infinity();
+            for (const double distance : {12.0, 26.0, 44.0, 66.0, 92.0}) {
+                for (const double slide : {0.0, 0.5, -0.5}) {
+                    for (const double side : {1.0, -1.0}) {
+                        const PlotPoint normal{-t.y * side, t.x * side};
+                        // Out along the normal until the box's nearest edge is `distance` from the track.
+                        const double reach = distance + std::abs(normal.x) * w / 2 + std::abs(normal.y) * h / 2 - 6;
+                        const double along = slide * (w + 8);
+                        const PlotPoint c{p.x + normal.x * reach + t.x * along, p.y + normal.y * reach + t.y * along};
+                        const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+                        if (!b.inside(PanelWidth, height_)) continue;
+                        double covered = 0;
+                        for (const Box& o : taken_) covered += b.overlap_area(o);
+                        // Farther places must be clearly better to win over near ones.
+                        const double cost = covered + distance * 0.01;
+                        if (cost < least) {
+                            least = cost;
+                            chosen = b;
+                            centre = c;
+                        }
+                    }
+                    if (least < 1) break;
+                }
+                if (least < 1) break;
+            }
+            if (!std::isfinite(least)) {
+                const PlotPoint c{std::clamp(p.x, w / 2 + 2, PanelWidth - w / 2 - 2),
+                                  std::clamp(p.y - 16, h / 2 + 2, height_ - h / 2 - 2)};
+                chosen = {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+                centre = c;
+            }
+            taken_.push_back(chosen);
+            out += "<g class=\"stazione-planimetria\"><title>" + station_title(s) + "</title>";
+            // A leader line when the label had to move away from its station.
+            const double away = std::hypot(centre.x - p.x, centre.y - p.y);
+            if (away > 30) {
+                const double ex = std::clamp(p.x, chosen.x0, chosen.x1), ey = std::clamp(p.y, chosen.y0, chosen.y1);
+                out += "<line class=\"richiamo\" x1=\"" + num(p.x) + "\" y1=\"" + num(p.y) + "\" x2=\"" + num(ex) +
+                       "\" y2=\"" + num(ey) + "\"/>";
+            }
+            out += "<circle class=\"punto-stazione\" cx=\"" + num(p.x) + "\" cy=\"" + num(p.y) + "\" r=\"4\"/>";
+            out += "<text class=\"nome-stazione\" x=\"" + num(centre.x) + "\" y=\"" + num(centre.y + 4) +
+                   "\" text-anchor=\"middle\">" + name + "</text></g>\n";
+        }
+    }
+
+    static std::string station_label_short(const Station& s) {
+        std::string label = shown(s.name, MaxStationLabel);
+        return label.empty() ? "stazione " + std::to_string(s.slot) : label;
+    }
+
+    void scale_bar(std::string& out) {
+        const double metres = nice_at_least(160 / scale_);
+        const double w = metres * scale_;
+        const double x = 16, y = height_ - 18;
+        out += "<g class=\"scala\"><rect class=\"scala-piena\" x=\"" + num(x) + "\" y=\"" + num(y - 4) +
+               "\" width=\"" + num(w / 2) + "\" height=\"5\"/><rect class=\"scala-vuota\" x=\"" + num(x + w / 2) +
+               "\" y=\"" + num(y - 4) + "\" width=\"" + num(w / 2) + "\" height=\"5\"/>";
+        const std::string label = metres >= 1000 ? whole(metres / 1000) + " km" : whole(metres) + " m";
+        out += "<text x=\"" + num(x) + "\" y=\"" + num(y - 8) + "\" text-anchor=\"middle\" class=\"piccolo\">0</text>";
+        out += "<text x=\"" + num(x + w) + "\" y=\"" + num(y - 8) + "\" text-anchor=\"middle\" class=\"piccolo\">" +
+               label + "</text>";
+        out += "<text x=\"" + num(x + w + 22) + "\" y=\"" + num(y + 1) +
+               "\" class=\"piccolo\">scala uguale sui due assi</text></g>\n";
+    }
+
+    const DecodedPlan& plan_;
+    const Facts& facts_;
+    std::size_t route_end_ = 0;
+    double x0_ = 0, y0_ = 0, cos_ = 1, sin_ = 0;
+    double scale_ = 1, ox_ = 0, oy_ = 0, height_ = 200;
+    double tick_km_ = 1, label_km_ = 1;
+    std::vector<Box> taken_;
+};
+
+}  // namespace
+
+double draw_plan(std::string& out, double top, const DecodedPlan& plan, const Facts& facts) {
+    return PlanPanel(plan, facts).draw(out, top);
+}
+
+}  // namespace sb::tool::plot
