@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,16 +65,46 @@ struct Station {
     Text name;
 };
 
+// The line's own kilometre values: a kilometre reference holds from its
+// position to the next one's, rising or falling with the route position.
+class Chainage {
+public:
+    explicit Chainage(const ScenarioTable& scenario);
+    bool any() const { return !refs_.empty(); }
+    double at(double position) const;  // metres of chainage
+    // Positions in [from, to] where the chainage is a multiple of `step`, with that chainage.
+    std::vector<std::pair<double, double>> round_values(double from, double to, double step) const;
+    // Positions where one reference takes over from another.
+    std::vector<double> changes() const;
+
+private:
+    struct Reference {
+        double start, km, sign;
+    };
+    std::vector<Reference> refs_;  // by start, ascending
+};
+
 struct Facts {
     long long last_segment = 0;  // N
     double route_length = 0;     // metres; where the run-out begins
     double profile_end = SegmentMetres;
     bool length_from_table = false;
+    // Where the build stopped writing the profile before the route's end, when it did.
+    std::optional<double> unwritten_from;
     std::vector<Station> stations;
     std::size_t signals = 0, signboards = 0;
+    // The part of the route drawn, and the labels of its axis.
+    double from = 0, to = SegmentMetres;
+    bool progressive = false;
+    std::optional<double> highlight;
+    Chainage chainage{ScenarioTable{}};
+    bool shows(double position) const { return position >= from && position <= to; }
+    // Axis ticks: (position, value shown) every `step` metres of the chosen labelling.
+    std::vector<std::pair<double, double>> ticks(double step) const;
+    std::string tick_text(double value, double step) const;
 };
 
-Facts gather(const PlotInput& in);
+Facts gather(const PlotInput& in, const PlotView& view);
 
 // Station names are cut where an upright label would no longer fit above the profile.
 inline constexpr std::size_t MaxStationLabel = 28;

@@ -21,6 +21,8 @@ double draw_legend(std::string& out, double top, bool with_plan) {
               {"<path class=\"linea\" d=\"M2 7H26\"/><path class=\"fine-linea\" d=\"M14 -2V16\"/>", "fine della linea"},
               {"<path class=\"linea\" d=\"M2 7H26\"/><path class=\"tacca\" d=\"M8 2V12M20 2V12\"/>",
                "tacche di progressiva"},
+              {"<path class=\"linea\" d=\"M2 7H26\"/><path class=\"freccia\" d=\"M10 3L16 7L10 11\"/>",
+               "senso di marcia"},
               {"<circle class=\"punto-stazione\" cx=\"14\" cy=\"7\" r=\"4\"/>", "stazione"}}});
     groups.push_back(
         {"Profilo",

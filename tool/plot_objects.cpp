@@ -97,6 +97,8 @@ private:
         for (std::size_t s = 1; s < seg.size(); ++s) {
             const auto& r = seg[s];
             const double position = static_cast<double>(s - 1) * SegmentMetres;
+            // A slowdown may start before the part drawn and end inside it.
+            if (position > axis_.to || (position < axis_.from && r.Kind != SlowdownStart)) continue;
             const double px = x(position);
             const std::string at = at_text(position, s);
             switch (r.Kind) {
@@ -122,6 +124,7 @@ private:
                     while (e < seg.size() && seg[e].Kind != SlowdownEnd && seg[e].Kind != SlowdownStart) ++e;
                     const bool paired = e < seg.size() && seg[e].Kind == SlowdownEnd;
                     const double end = paired ? static_cast<double>(e - 1) * SegmentMetres : position;
+                    if (end < axis_.from) break;
                     std::string t = "rallentamento a " + std::to_string(r.ValueA) + " km/h da " +
                                     metres_text(position) + (paired ? " a " + metres_text(end) : " (fine mancante)");
                     bars.push_back({px, x(end), t, std::to_string(r.ValueA)});

@@ -17,13 +17,19 @@ public:
 
     double draw(std::string& out, double top) {
         const std::size_t metres = plan_.metres();
+        if (metres == 0) return message(out, top, "La planimetria non contiene alcun punto: nulla da disegnare.");
+        lo_ = static_cast<std::size_t>(std::clamp(std::floor(facts_.from), 0.0, static_cast<double>(metres - 1)));
+        hi_ = static_cast<std::size_t>(std::clamp(std::ceil(facts_.to), 0.0, static_cast<double>(metres - 1)));
         std::size_t first = metres;
-        for (std::size_t m = 0; m < metres; ++m)
+        for (std::size_t m = lo_; m <= hi_; ++m)
             if (plan_.has_point(m)) {
                 first = m;
                 break;
             }
-        if (first == metres) return message(out, top, "La planimetria non contiene alcun punto: nulla da disegnare.");
+        if (first == metres)
+            return message(out, top, lo_ == 0 && hi_ == metres - 1 ?
+                                         "La planimetria non contiene alcun punto: nulla da disegnare." :
+                                         "La planimetria non ha punti in questo tratto della linea.");
         route_end_ = static_cast<std::size_t>(std::clamp(facts_.route_length, 0.0, static_cast<double>(metres - 1)));
         if (!place(first))
             return message(out, top, "La planimetria ha coordinate troppo grandi per essere disegnate.");
@@ -53,10 +59,18 @@ public:
         out += kilometres;
         route_end_mark(out);
         out += names;
+        if (dropped_ > 0)
+            text_at(out, 440, height_ - 14, "nota",
+                    xml(std::to_string(dropped_) + (dropped_ == 1 ? " nome di stazione non mostrato" :
+                                                                    " nomi di stazione non mostrati") +
+                        " per mancanza di spazio: passare sul punto o ingrandire il tratto"));
         scale_bar(out);
         text_at(out, 12, 22, "nome-pannello", "Planimetria");
         text_at(out, PanelWidth - 12, 22, "nota",
-                xml("vista dall'alto, ruotata con l'inizio della linea a sinistra; tacche ogni " +
+                xml(std::string(lo_ > 0 || hi_ + 1 < plan_.metres() ? "tratto " + metres_text(static_cast<double>(lo_)) + "–" +
+                                                                   metres_text(static_cast<double>(hi_)) + ", " :
+                                                               "") +
+                    "vista dall'alto, ruotata con l'inizio del tratto a sinistra, frecce nel senso di marcia; tacche ogni " +
                     decimal_km(tick_km_) + " di progressiva, numerate ogni " + decimal_km(label_km_)),
                 "end");
         out += "</svg>\n";
@@ -65,6 +79,8 @@ public:
 
 private:
     static constexpr double PadX = 70, PadY = 36, Head = 34, Foot = 40;
+    static constexpr double ArrowSpacingPx = 150;
+    static constexpr std::size_t ShortStationLabel = 12;
 
     static std::string decimal_km(double km) { return whole(km) + " km"; }
 
@@ -82,7 +98,7 @@ private:
     // one scale for both axes. False when the extent overflows a double.
     bool place(std::size_t first) {
         std::size_t end = first;
-        for (std::size_t m = route_end_;; --m) {
+        for (std::size_t m = std::min(route_end_, hi_);; --m) {
             if (plan_.has_point(m)) {
                 end = m;
                 break;
@@ -98,7 +114,7 @@ private:
 
         double umin = 0, umax = 0, vmin = 0, vmax = 0;
         bool any = false;
-        for (std::size_t m = 0; m < plan_.metres(); ++m) {
+        for (std::size_t m = lo_; m <= hi_; ++m) {
             if (!plan_.has_point(m)) continue;
             const auto [u, v] = rotated(m);
             if (!std::isfinite(u) || !std::isfinite(v)) return false;
@@ -158,20 +174,28 @@ private:
 
     void lines(std::string& out) {
         std::vector<std::vector<PlotPoint>> route, runout;
-        const std::size_t metres = plan_.metres();
         std::vector<PlotPoint> current_route, current_runout;
+        std::vector<std::pair<PlotPoint, std::size_t>> arrows;
+        double travelled = ArrowSpacingPx / 2;
         const auto flush = [&] {
             if (current_route.size() >= 2) route.push_back(std::move(current_route));
             if (current_runout.size() >= 2) runout.push_back(std::move(current_runout));
             current_route.clear();
             current_runout.clear();
         };
-        for (std::size_t m = 0; m < metres; ++m) {
+        for (std::size_t m = lo_; m <= hi_; ++m) {
             if (!plan_.has_point(m)) {
                 flush();
                 continue;
             }
             const auto p = screen(m);
+            if (m <= route_end_ && !current_route.empty()) {
+                travelled += std::hypot(p.x - current_route.back().x, p.y - current_route.back().y);
+                if (travelled >= ArrowSpacingPx) {
+                    arrows.emplace_back(p, m);
+                    travelled = 0;
+                }
+            }
             if (m <= route_end_) current_route.push_back(p);
             if (m >= route_end_) current_runout.push_back(p);
         }
@@ -191,28 +215,42 @@ private:
         }
         for (const auto& l : simple_runout) polyline(out, "prolungamento", l);
         for (const auto& l : simple_route) polyline(out, "linea", l);
+        direction_arrows(out, arrows);
+    }
+
+    // A chevron pointing the way of travel: a route that crosses itself stays readable.
+    void direction_arrows(std::string& out, const std::vector<std::pair<PlotPoint, std::size_t>>& arrows) const {
+        std::string d;
+        for (const auto& [p, m] : arrows) {
+            const auto t = direction(m);
+            const PlotPoint n{-t.y, t.x};
+            d.append("M").append(num(p.x - t.x * 4 + n.x * 4)).append(" ").append(num(p.y - t.y * 4 + n.y * 4));
+            d.append("L").append(num(p.x + t.x * 3)).append(" ").append(num(p.y + t.y * 3));
+            d.append("L").append(num(p.x - t.x * 4 - n.x * 4)).append(" ").append(num(p.y - t.y * 4 - n.y * 4));
+        }
+        if (!d.empty()) out += "<path class=\"freccia\" d=\"" + d + "\"><title>senso di marcia</title></path>\n";
     }
 
     void km_ticks(std::string& out) {
         const double px_per_km = 1000 * scale_;
-        const double route_km = static_cast<double>(route_end_) / 1000;
+        const double route_km = static_cast<double>(std::min(route_end_, hi_) - std::min(lo_, route_end_)) / 1000;
         // Every kilometre when they stay 6 px apart, else the nearest round step that does.
         tick_km_ = nice_at_least(std::max({1.0, 6 / px_per_km, route_km / 2000}));
         label_km_ = nice_at_least(std::max({tick_km_, 45 / px_per_km, route_km / 200}));
         std::string ticks;
-        for (long long k = 1;; ++k) {
-            const double position = static_cast<double>(k) * tick_km_ * 1000;
-            if (position > static_cast<double>(route_end_)) break;
+        for (const auto& [position, value] : facts_.ticks(tick_km_ * 1000)) {
+            if (position <= 0 || position > static_cast<double>(route_end_)) continue;
             const auto m = static_cast<std::size_t>(position);
+            if (m < lo_ || m > hi_) continue;
             if (!plan_.has_point(m)) continue;
             const auto p = screen(m);
             const auto t = direction(m);
             const PlotPoint left{t.y, -t.x};
             ticks += "M" + num(p.x - left.x * 5) + ' ' + num(p.y - left.y * 5) + "L" + num(p.x + left.x * 5) + ' ' +
                      num(p.y + left.y * 5);
-            const double km = static_cast<double>(k) * tick_km_;
+            const double km = std::abs(value) / 1000;
             if (std::fmod(km + 1e-9, label_km_) > 1e-6) continue;
-            const std::string label = "km " + whole(km);
+            const std::string label = "km " + (facts_.progressive ? facts_.tick_text(value, 1000) : whole(value / 1000));
             const PlotPoint c{p.x + left.x * 15, p.y + left.y * 15};
             const double w = text_width(label, 10);
             const Box b{c.x - w / 2, c.y - 6, c.x + w / 2, c.y + 6};
@@ -236,72 +274,96 @@ private:
     }
 
     void stations(std::string& out) {
+        std::vector<const Station*> shown_here;
         for (const auto& s : facts_.stations) {
             const auto m = near_metre(s.position);
-            if (!m) continue;
+            if (!m || *m < lo_ || *m > hi_) continue;
+            shown_here.push_back(&s);
             const auto p = screen(*m);
             taken_.push_back({p.x - 5, p.y - 5, p.x + 5, p.y + 5});
         }
-        for (const auto& s : facts_.stations) {
-            const auto m = near_metre(s.position);
-            if (!m) continue;
-            const auto p = screen(*m);
-            const auto t = direction(*m);
-            const std::string name = station_label_short(s);
-            // Bold capitals run wider than the average letter.
-            const double w = text_width(name, 11) * 1.15 + 4, h = 14;
-            // Right of the track first, then left, further out, then slid along the track; when
-            // every place is crowded, the one that covers least of what is already there.
-            Box chosen{};
-            PlotPoint centre{};
-            double least = std::numeric_limits<double>::infinity();
-            for (const double distance : {12.0, 26.0, 44.0, 66.0, 92.0}) {
-                for (const double slide : {0.0, 0.5, -0.5}) {
-                    for (const double side : {1.0, -1.0}) {
-                        const PlotPoint normal{-t.y * side, t.x * side};
-                        // Out along the normal until the box's nearest edge is `distance` from the track.
-                        const double reach = distance + std::abs(normal.x) * w / 2 + std::abs(normal.y) * h / 2 - 6;
-                        const double along = slide * (w + 8);
-                        const PlotPoint c{p.x + normal.x * reach + t.x * along, p.y + normal.y * reach + t.y * along};
-                        const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
-                        if (!b.inside(PanelWidth, height_)) continue;
-                        double covered = 0;
-                        for (const Box& o : taken_) covered += b.overlap_area(o);
-                        // Farther places must be clearly better to win over near ones.
-                        const double cost = covered + distance * 0.01;
-                        if (cost < least) {
-                            least = cost;
-                            chosen = b;
-                            centre = c;
-                        }
+        for (const Station* s : shown_here) station(out, *s);
+    }
+
+    struct LabelPlace {
+        Box box;
+        PlotPoint centre;
+    };
+
+    // Right of the track first, then left, further out, then slid along the track;
+    // nothing when every place would cover something already drawn.
+    std::optional<LabelPlace> free_place(PlotPoint p, PlotPoint t, double w, double h) const {
+        Box chosen{};
+        PlotPoint centre{};
+        double least = std::numeric_limits<double>::infinity();
+        for (const double distance : {12.0, 26.0, 44.0, 66.0, 92.0}) {
+            for (const double slide : {0.0, 0.5, -0.5}) {
+                for (const double side : {1.0, -1.0}) {
+                    const PlotPoint normal{-t.y * side, t.x * side};
+                    // Out along the normal until the box's nearest edge is `distance` from the track.
+                    const double reach = distance + std::abs(normal.x) * w / 2 + std::abs(normal.y) * h / 2 - 6;
+                    const double along = slide * (w + 8);
+                    const PlotPoint c{p.x + normal.x * reach + t.x * along, p.y + normal.y * reach + t.y * along};
+                    const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+                    if (!b.inside(PanelWidth, height_)) continue;
+                    double covered = 0;
+                    for (const Box& o : taken_) covered += b.overlap_area(o);
+                    // Farther places must be clearly better to win over near ones.
+                    const double cost = covered + distance * 0.01;
+                    if (cost < least) {
+                        least = cost;
+                        chosen = b;
+                        centre = c;
                     }
-                    if (least < 1) break;
                 }
                 if (least < 1) break;
             }
-            if (!std::isfinite(least)) {
-                const PlotPoint c{std::clamp(p.x, w / 2 + 2, PanelWidth - w / 2 - 2),
-                                  std::clamp(p.y - 16, h / 2 + 2, height_ - h / 2 - 2)};
-                chosen = {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
-                centre = c;
-            }
-            taken_.push_back(chosen);
-            out += "<g class=\"stazione-planimetria\"><title>" + station_title(s) + "</title>";
-            // A leader line when the label had to move away from its station.
-            const double away = std::hypot(centre.x - p.x, centre.y - p.y);
-            if (away > 30) {
-                const double ex = std::clamp(p.x, chosen.x0, chosen.x1), ey = std::clamp(p.y, chosen.y0, chosen.y1);
-                out += "<line class=\"richiamo\" x1=\"" + num(p.x) + "\" y1=\"" + num(p.y) + "\" x2=\"" + num(ex) +
-                       "\" y2=\"" + num(ey) + "\"/>";
-            }
-            out += "<circle class=\"punto-stazione\" cx=\"" + num(p.x) + "\" cy=\"" + num(p.y) + "\" r=\"4\"/>";
-            out += "<text class=\"nome-stazione\" x=\"" + num(centre.x) + "\" y=\"" + num(centre.y + 4) +
-                   "\" text-anchor=\"middle\">" + name + "</text></g>\n";
+            if (least < 1) break;
         }
+        if (least >= 1) return std::nullopt;
+        return LabelPlace{chosen, centre};
     }
 
-    static std::string station_label_short(const Station& s) {
-        std::string label = shown(s.name, MaxStationLabel);
+    // The full name where it fits, else a shortened one (the tooltip keeps it whole), else
+    // only the point, counted in the panel's foot.
+    void station(std::string& out, const Station& s) {
+        const auto m = near_metre(s.position);
+        const auto p = screen(*m);
+        const auto t = direction(*m);
+        std::string name = station_label_short(s, MaxStationLabel);
+        // Bold capitals run wider than the average letter.
+        const auto width = [](const std::string& label) { return text_width(label, 11) * 1.15 + 4; };
+        auto place = free_place(p, t, width(name), 14);
+        if (!place) {
+            const std::string shorter = station_label_short(s, ShortStationLabel);
+            if (shorter != name) {
+                name = shorter;
+                place = free_place(p, t, width(name), 14);
+            }
+        }
+        out += "<g class=\"stazione-planimetria\"><title>" + station_title(s) + "</title>";
+        if (!place) {
+            ++dropped_;
+            out += "<circle class=\"punto-stazione\" cx=\"" + num(p.x) + "\" cy=\"" + num(p.y) + "\" r=\"4\"/></g>\n";
+            return;
+        }
+        const Box chosen = place->box;
+        const PlotPoint centre = place->centre;
+        taken_.push_back(chosen);
+        // A leader line when the label had to move away from its station.
+        const double away = std::hypot(centre.x - p.x, centre.y - p.y);
+        if (away > 30) {
+            const double ex = std::clamp(p.x, chosen.x0, chosen.x1), ey = std::clamp(p.y, chosen.y0, chosen.y1);
+            out += "<line class=\"richiamo\" x1=\"" + num(p.x) + "\" y1=\"" + num(p.y) + "\" x2=\"" + num(ex) +
+                   "\" y2=\"" + num(ey) + "\"/>";
+        }
+        out += "<circle class=\"punto-stazione\" cx=\"" + num(p.x) + "\" cy=\"" + num(p.y) + "\" r=\"4\"/>";
+        out += "<text class=\"nome-stazione\" x=\"" + num(centre.x) + "\" y=\"" + num(centre.y + 4) +
+               "\" text-anchor=\"middle\">" + name + "</text></g>\n";
+    }
+
+    static std::string station_label_short(const Station& s, std::size_t max_chars) {
+        std::string label = shown(s.name, max_chars);
         return label.empty() ? "stazione " + std::to_string(s.slot) : label;
     }
 
@@ -323,6 +385,8 @@ private:
     const DecodedPlan& plan_;
     const Facts& facts_;
     std::size_t route_end_ = 0;
+    std::size_t lo_ = 0, hi_ = 0;  // metres of the plan drawn
+    std::size_t dropped_ = 0;      // station names left out for lack of room
     double x0_ = 0, y0_ = 0, cos_ = 1, sin_ = 0;
     double scale_ = 1, ox_ = 0, oy_ = 0, height_ = 200;
     double tick_km_ = 1, label_km_ = 1;

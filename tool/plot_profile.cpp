@@ -21,20 +21,23 @@ struct Band {
 class ProfilePanel {
 public:
     ProfilePanel(const PlotInput& in, const Facts& facts)
-        : in_(in), facts_(facts), axis_{Left, PanelWidth - RightPad, 0, facts.profile_end} {}
+        : in_(in), facts_(facts), axis_{Left, PanelWidth - RightPad, facts.from, facts.to} {}
 
     double draw(std::string& out, double top) {
         layout();
         open_panel(out, "profilo", top, height_);
         text_at(out, 12, 22, "nome-pannello", "Profilo lungo la linea");
         text_at(out, PanelWidth - 12, 22, "nota",
-                xml("progressiva in km dall'inizio; ogni grandezza è quella del tratto di 50 m che inizia lì"), "end");
+                xml(std::string(facts_.progressive ? "progressiva della linea" : "progressiva in km dall'inizio") +
+                    "; ogni grandezza è quella del tratto di 50 m che inizia lì"),
+                "end");
         backgrounds(out);
         x_axis(out);
         series(out);
         draw_object_rows(out, in_, axis_, lanes_top_);
         route_end(out);
         stations(out);
+        highlight(out);
         out += "</svg>\n";
         return height_;
     }
@@ -45,6 +48,13 @@ private:
 
     double x(double metres) const { return axis_.x(metres); }
     double right() const { return PanelWidth - RightPad; }
+
+    // Segments that reach into the part of the route drawn, one more each side.
+    std::pair<std::size_t, std::size_t> visible(std::size_t count) const {
+        const auto first = static_cast<std::size_t>(std::max(0.0, std::floor(facts_.from / SegmentMetres) - 1));
+        const auto last = static_cast<std::size_t>(std::max(0.0, std::ceil(facts_.to / SegmentMetres) + 2));
+        return {std::min(first, count), std::min(last, count)};
+    }
 
     // The profile codes hold 0 where nothing was ever written (the last segments,
     // or everything after an error): those stretches are left out.
@@ -146,7 +156,8 @@ private:
             std::size_t count;
         };
         std::vector<Run> runs;
-        for (std::size_t n = 0; n < in_.segments.size(); ++n) {
+        const auto [first, end] = visible(in_.segments.size());
+        for (std::size_t n = first; n < end; ++n) {
             const int kind = in_.segments[n].ZoneKind;
             if (kind == 0) continue;
             if (!runs.empty() && runs.back().last + 1 == n && runs.back().kind == kind) {
@@ -197,33 +208,44 @@ private:
 
     void x_axis(std::string& out) {
         const double w = right() - Left;
-        const double step_m = nice_at_least(facts_.profile_end / std::max(1.0, w / 90));
+        // Chainage labels are wider than plain kilometres.
+        const double spacing = facts_.progressive ? 110 : 90;
+        const double step_m = nice_at_least((facts_.to - facts_.from) / std::max(1.0, w / spacing));
         std::string grid;
         const double y = lanes_bottom_;
-        for (double m = 0; m <= facts_.profile_end + 1e-6; m += step_m) {
-            const double px = x(m);
+        for (const auto& [position, value] : facts_.ticks(step_m)) {
+            const double px = x(position);
             grid.append("M").append(num(px)).append(" ").append(num(content_top())).append("V").append(num(y + 5));
-            const std::string label = step_m >= 1000 ? whole(m / 1000) : decimal_it(m / 1000, step_m >= 100 ? 1 : 2);
-            text_at(out, px, y + 18, "piccolo", "km " + label, "middle");
+            text_at(out, px, y + 18, "piccolo", "km " + facts_.tick_text(value, step_m), "middle");
         }
         out += "<path class=\"griglia\" d=\"" + grid + "\"/>\n";
+        if (facts_.progressive) {
+            for (const double change : facts_.chainage.changes())
+                if (facts_.shows(change))
+                    out += "<line class=\"cambio-progressiva\" x1=\"" + num(x(change)) + "\" y1=\"" +
+                           num(content_top()) + "\" x2=\"" + num(x(change)) + "\" y2=\"" + num(y + 5) +
+                           "\"><title>cambio di progressiva a " + metres_text(change) + " dall'inizio</title></line>\n";
+        }
+        const std::string what = facts_.progressive ? (facts_.chainage.any() ?
+                                     "progressiva della linea (dai riferimenti chilometrici)" :
+                                     "progressiva della linea: nessun riferimento chilometrico, km dall'inizio") :
+                                                      "progressiva (km dall'inizio della linea)";
         text_at(out, Left, y + 36, "piccolo",
-                xml("progressiva (km dall'inizio della linea); fine della tabella dei segmenti a " +
-                    metres_text(facts_.profile_end)));
+                xml(what + "; fine della tabella dei segmenti a " + metres_text(facts_.profile_end)));
     }
 
     // Runs of equal values become two points each; gaps end a line.
     std::vector<std::vector<PlotPoint>> step_lines(const std::vector<double>& v, const Band& b) const {
         std::vector<std::vector<PlotPoint>> lines(1);
-        std::size_t n = 0;
-        while (n < v.size()) {
+        auto [n, stop] = visible(v.size());
+        while (n < stop) {
             if (std::isnan(v[n])) {
                 if (!lines.back().empty()) lines.emplace_back();
                 ++n;
                 continue;
             }
             std::size_t end = n;
-            while (end + 1 < v.size() && v[end + 1] == v[n]) ++end;
+            while (end + 1 < stop && v[end + 1] == v[n]) ++end;
             const double y = b.y(v[n]);
             lines.back().push_back({x(static_cast<double>(n) * SegmentMetres), y});
             lines.back().push_back({x(static_cast<double>(end + 1) * SegmentMetres), y});
@@ -236,7 +258,8 @@ private:
     void series(std::string& out) {
         // Elevation: filled down to the band's floor, then the line itself.
         std::vector<std::vector<PlotPoint>> parts(1);
-        for (std::size_t n = 0; n < gradient_.size(); ++n) {
+        const auto [first, stop] = visible(gradient_.size());
+        for (std::size_t n = first; n < stop; ++n) {
             if (std::isnan(gradient_[n])) {
                 if (!parts.back().empty()) parts.emplace_back();
                 continue;
@@ -265,7 +288,7 @@ private:
     }
 
     void route_end(std::string& out) {
-        if (facts_.route_length >= facts_.profile_end) return;
+        if (facts_.route_length >= facts_.profile_end || !facts_.shows(facts_.route_length)) return;
         const double px = x(facts_.route_length);
         out += "<line class=\"fine-linea-profilo\" x1=\"" + num(px) + "\" y1=\"" + num(34) + "\" x2=\"" + num(px) +
                "\" y2=\"" + num(lanes_bottom_) + "\"><title>fine della linea a " + metres_text(facts_.route_length) +
@@ -276,6 +299,7 @@ private:
         const double label_y = content_top() - 6;
         double last_label = -1e9;
         for (const auto& s : facts_.stations) {
+            if (!facts_.shows(s.position)) continue;
             const double px = x(s.position);
             out += "<g class=\"stazione\"><title>" + station_title(s) + "</title><line x1=\"" + num(px) + "\" y1=\"" +
                    num(content_top() - 2) + "\" x2=\"" + num(px) + "\" y2=\"" + num(lanes_bottom_) + "\"/>";
@@ -287,6 +311,14 @@ private:
             }
             out += "</g>\n";
         }
+    }
+
+    void highlight(std::string& out) {
+        if (!facts_.highlight || !facts_.shows(*facts_.highlight)) return;
+        const double px = x(*facts_.highlight);
+        out += "<line id=\"evidenziato\" class=\"evidenzia\" x1=\"" + num(px) + "\" y1=\"34\" x2=\"" + num(px) +
+               "\" y2=\"" + num(lanes_bottom_) + "\"><title>posizione indicata: " +
+               metres_text(*facts_.highlight) + "</title></line>\n";
     }
 
     const PlotInput& in_;

@@ -40,7 +40,10 @@ constexpr std::string_view Style =
     ".preavviso{stroke:#a04000;stroke-width:1.4;fill:none}"
     ".indicatore{fill:#fff;stroke:#c0392b;stroke-width:1.6}"
     ".abbattimento{fill:#5d6d7e;stroke:#2c3e50}.cartello{fill:#2471a3;stroke:#154360}"
-    ".marca{font-size:9px;fill:#333}";
+    ".marca{font-size:9px;fill:#333}"
+    ".freccia{fill:none;stroke:#1f4e9c;stroke-width:1.6;stroke-linejoin:round;stroke-linecap:round}"
+    ".evidenzia{stroke:#e91e63;stroke-width:2.5}.cambio-progressiva{stroke:#1f4e9c;stroke-width:1;stroke-dasharray:2 2}"
+    ".striscione{fill:#fdecea;stroke:#c0392b}.striscione-testo{font-size:13px;font-weight:bold;fill:#922b21}";
 
 std::string utf8_or(const Text& cp1252, const std::string& fallback_utf8) {
     const Text t = trimmed(cp1252);
@@ -48,12 +51,29 @@ std::string utf8_or(const Text& cp1252, const std::string& fallback_utf8) {
     return fallback_utf8.empty() ? "senza nome" : xml(fallback_utf8);
 }
 
+constexpr double BannerHeight = 30;
+
+// The page's warning, else the one the tables themselves give: a build that stopped early.
+std::string banner_text(const Facts& facts, const PlotView& view) {
+    if (!view.banner.empty()) return view.banner;
+    if (facts.unwritten_from) {
+        std::string text = "Compilazione incompleta: i file non hanno valori da ";
+        text += metres_text(*facts.unwritten_from);
+        text += " in poi; il disegno mostra solo ciò che è stato scritto.";
+        return text;
+    }
+    if (facts.length_from_table)
+        return "Compilazione incompleta: lo scenario non indica la lunghezza della linea.";
+    return {};
+}
+
 }  // namespace
 
-std::string plot_svg(const PlotInput& in) {
-    const Facts facts = gather(in);
+std::string plot_svg(const PlotInput& in, const PlotView& view) {
+    const Facts facts = gather(in, view);
+    const std::string banner = banner_text(facts, view);
     std::string body;
-    double y = 66;
+    double y = banner.empty() ? 66 : 66 + BannerHeight + 8;
     const bool with_plan = in.plan.has_value();
     if (with_plan) {
         y += draw_plan(body, y, *in.plan, facts) + 16;
@@ -83,6 +103,13 @@ std::string plot_svg(const PlotInput& in) {
     out += "<rect x=\"0\" y=\"0\" width=\"" + num(PageWidth) + "\" height=\"" + num(y) + "\" fill=\"#f7f7f5\"/>\n";
     text_at(out, Margin, 32, "titolo", "Scenario " + name + " · treno " + train);
     text_at(out, Margin, 54, "sottotitolo", xml(subtitle));
+    if (!banner.empty()) {
+        out.append("<g id=\"striscione\"><rect class=\"striscione\" x=\"").append(num(Margin));
+        out.append("\" y=\"66\" width=\"").append(num(PanelWidth)).append("\" height=\"").append(num(BannerHeight));
+        out.append("\"/>");
+        text_at(out, Margin + 12, 66 + BannerHeight / 2 + 5, "striscione-testo", xml(banner));
+        out += "</g>\n";
+    }
     out += body;
     out += "</svg>\n";
     return out;
