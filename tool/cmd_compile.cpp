@@ -17,6 +17,7 @@
 #include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
+#include "tool/diagnostics.hpp"
 #include "tool/json.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"
@@ -50,24 +51,6 @@ void print_usage(const RunState& defaults) {
                  "2 errore nelle descrizioni (file binari scritti comunque); 3 campo riservato\n"
                  "occupato (errore n. 1250 o 1251, nessun file binario); 4 descrizione della\n"
                  "linea senza lunghezza del percorso (nessun file binario).\n";
-}
-
-// Codes that belong to the route description as a whole when the reader gave no line.
-bool route_code(int code) {
-    return (code >= 1 && code <= 6) || (code >= 101 && code <= 103);
-}
-
-// Why `errore` ended the run, for the route author.
-std::string errore_explanation(int number) {
-    switch (number) {
-        case 1250:
-            return "il segmento 1 (primi 25 m del percorso) contiene un oggetto che occupa il campo riservato al "
-                   "timbro; nessun file binario scritto";
-        case 1251:
-            return "il segmento 1 (primi 25 m del percorso) contiene un oggetto che occupa il campo riservato al "
-                   "codice di controllo; nessun file binario scritto";
-        default: return "nessun file binario scritto";
-    }
 }
 
 // Everything the command found out, printed as text or as JSON.

@@ -20,6 +20,10 @@ struct PositionAxis {
     double x(double metres) const { return left + (std::clamp(metres, from, to) - from) / (to - from) * (right - left); }
 };
 
+// The profile's axis for the part of the route drawn; the page maps the pointer through it.
+inline constexpr double ProfileLeft = 150, ProfileRight = PanelWidth - 18;
+PositionAxis profile_axis(const Facts& facts);
+
 // Rows of symbols for signals, slowdowns, speed boards, reduction points and signboards.
 inline constexpr int ObjectLanes = 5;
 inline constexpr double LaneHeight = 24;

@@ -21,7 +21,7 @@ struct Band {
 class ProfilePanel {
 public:
     ProfilePanel(const PlotInput& in, const Facts& facts)
-        : in_(in), facts_(facts), axis_{Left, PanelWidth - RightPad, facts.from, facts.to} {}
+        : in_(in), facts_(facts), axis_(profile_axis(facts)) {}
 
     double draw(std::string& out, double top) {
         layout();
@@ -43,11 +43,11 @@ public:
     }
 
 private:
-    static constexpr double Left = 150, RightPad = 18, BandGap = 22;
+    static constexpr double Left = ProfileLeft, BandGap = 22;
     static constexpr int Lanes = ObjectLanes;
 
     double x(double metres) const { return axis_.x(metres); }
-    double right() const { return PanelWidth - RightPad; }
+    double right() const { return ProfileRight; }
 
     // Segments that reach into the part of the route drawn, one more each side.
     std::pair<std::size_t, std::size_t> visible(std::size_t count) const {
@@ -331,6 +331,8 @@ private:
 
 
 }  // namespace
+
+PositionAxis profile_axis(const Facts& facts) { return {ProfileLeft, ProfileRight, facts.from, facts.to}; }
 
 double draw_profile(std::string& out, double top, const PlotInput& in, const Facts& facts) {
     return ProfilePanel(in, facts).draw(out, top);

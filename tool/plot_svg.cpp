@@ -96,8 +96,13 @@ std::string plot_svg(const PlotInput& in, const PlotView& view) {
     std::string out;
     out.reserve(body.size() + 4096);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const PositionAxis axis = profile_axis(facts);
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(PageWidth) + "\" height=\"" + num(y) +
-           "\" viewBox=\"0 0 " + num(PageWidth) + ' ' + num(y) + "\">\n";
+           "\" viewBox=\"0 0 " + num(PageWidth) + ' ' + num(y) + "\"";
+    // Where the profile's position axis lies, for a page that zooms and pans along it.
+    out.append(" data-asse-x0=\"").append(num(Margin + axis.left)).append("\" data-asse-x1=\"");
+    out.append(num(Margin + axis.right)).append("\" data-asse-da=\"").append(num(axis.from));
+    out.append("\" data-asse-a=\"").append(num(axis.to)).append("\">\n");
     out += "<title>Scenario " + name + ", treno " + train + "</title>\n";
     out += "<style>" + std::string(Style) + "</style>\n";
     out += "<rect x=\"0\" y=\"0\" width=\"" + num(PageWidth) + "\" height=\"" + num(y) + "\" fill=\"#f7f7f5\"/>\n";
