@@ -14,7 +14,8 @@ namespace {
 // Enough threads for a few pages, each holding one event stream, plus their requests.
 constexpr std::size_t Threads = 16;
 constexpr int MaxStreams = 8;
-constexpr auto KeepAlive = std::chrono::seconds(10);
+// A comment this often: writing is how a client that went away is found, and its slot freed.
+constexpr auto KeepAlive = std::chrono::seconds(1);
 
 std::optional<double> number_param(const httplib::Request& req, const char* name) {
     if (!req.has_param(name)) return std::nullopt;

@@ -15,7 +15,7 @@ header{position:sticky;top:0;z-index:2;background:#fff;border-bottom:1px solid #
 #collegamento{font-size:12px;color:#666}
 button{font:inherit;font-size:13px;padding:2px 10px}
 label{font-size:13px}
-#striscione{display:none;margin:8px 16px 0;padding:8px 12px;background:#fdecea;border:1px solid #c0392b;color:#922b21;font-weight:bold}
+#avviso-errori{display:none;margin:8px 16px 0;padding:8px 12px;background:#fdecea;border:1px solid #c0392b;color:#922b21;font-weight:bold}
 #disegno{overflow:auto;cursor:grab;user-select:none;margin:0 0 0 0}
 #disegno.trascina{cursor:grabbing}
 #disegno svg{display:block}
@@ -42,7 +42,7 @@ pre{margin:4px 0 0;font-size:13px;background:#f4f4f4;padding:4px 6px;overflow:au
 <span class="suggerimento">rotella: ingrandisce lungo la linea · trascinare: scorre</span>
 <span id="collegamento"></span>
 </header>
-<div id="striscione"></div>
+<div id="avviso-errori"></div>
 <div id="disegno" role="img" aria-label="disegno dello scenario"></div>
 <section id="diagnostica">
 <h2>Diagnostica</h2>
@@ -67,7 +67,7 @@ function mostraStato(s) {
   const stato = $('stato');
   stato.textContent = s.status_line || 'nessuna compilazione';
   stato.className = s.errors > 0 ? 'errori' : 'ok';
-  const banner = $('striscione');
+  const banner = $('avviso-errori');
   if (s.errors > 0) {
     banner.style.display = 'block';
     banner.textContent = 'Lo scenario è stato compilato con errori: il disegno mostra i file costruiti con ciò che si è potuto leggere.';

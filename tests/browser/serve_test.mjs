@@ -1,0 +1,250 @@
+// End-to-end test of `scenario_tool serve`: the server's refusals and its
+// survival of bad clients, then the page in headless Chromium following saves
+// of the descriptions without a reload.
+//
+//   node serve_test.mjs PATH/TO/scenario_tool [--screenshot FILE.png]
+//
+// Exits 77 (skipped) when Chromium or puppeteer-core is missing.
+
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+const SKIP = 77;
+const CHROMIUM = process.env.SB_CHROMIUM || '/usr/bin/chromium';
+const tool = process.argv[2];
+const shotAt = process.argv.indexOf('--screenshot');
+const screenshot = shotAt > 0 ? path.resolve(process.argv[shotAt + 1]) : null;
+
+if (!tool) {
+  console.error('uso: node serve_test.mjs PATH/TO/scenario_tool [--screenshot FILE.png]');
+  process.exit(2);
+}
+if (!fs.existsSync(CHROMIUM)) {
+  console.log(`salto: manca ${CHROMIUM}`);
+  process.exit(SKIP);
+}
+let puppeteer;
+try {
+  puppeteer = (await import('puppeteer-core')).default;
+} catch {
+  console.log('salto: manca puppeteer-core (npm ci in tests/browser)');
+  process.exit(SKIP);
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sb-serve-'));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The shipped descriptions, renamed: small and known.
+execFileSync(tool, ['descriptions', '--out', work]);
+const route = path.join(work, 'linea.txt');
+const service = path.join(work, 'servizio.txt');
+for (const f of fs.readdirSync(work)) {
+  if (f.endsWith('_linea.txt')) fs.renameSync(path.join(work, f), route);
+  else if (f.endsWith('-.txt')) fs.renameSync(path.join(work, f), service);
+}
+
+// Saves the way many editors do: a new file renamed over the old one.
+function saveByRename(file, edit) {
+  const bytes = fs.readFileSync(file, 'latin1');
+  const changed = edit(bytes);
+  assert.notEqual(changed, bytes, 'the edit changed nothing');
+  const temp = file + '.salvataggio';
+  fs.writeFileSync(temp, changed, 'latin1');
+  fs.renameSync(temp, file);
+}
+
+function startServer() {
+  const child = spawn(tool, ['serve', '--route', route, '--service', service, '--port', '0', '--no-open',
+    '--out', path.join(work, 'binari')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let seen = '';
+    const timer = setTimeout(() => reject(new Error('serve non si è avviato: ' + seen)), 10000);
+    child.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const m = seen.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ child, port: Number(m[1]), output: () => seen });
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`serve è uscito con ${code}: ${seen}`)));
+  });
+}
+
+function request(port, pathName, { host, method = 'GET' } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port, path: pathName, method,
+      headers: { Host: host ?? `127.0.0.1:${port}` } }, (res) => {
+      let body = '';
+      res.on('data', (c) => { body += c; });
+      res.on('end', () => resolve({ status: res.statusCode, body, headers: res.headers }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+// Opens the event stream, waits for its first event, then drops the connection.
+function openAndDropStream(port) {
+  return new Promise((resolve, reject) => {
+    const req = http.get({ host: '127.0.0.1', port, path: '/eventi' }, (res) => {
+      if (res.statusCode !== 200) { res.resume(); reject(new Error('stream: ' + res.statusCode)); return; }
+      res.once('data', () => { req.destroy(); resolve(); });
+    });
+    req.on('error', (e) => { if (e.code !== 'ECONNRESET') reject(e); });
+  });
+}
+
+function rawSocket(port, bytes) {
+  return new Promise((resolve) => {
+    const s = net.connect(port, '127.0.0.1', () => { if (bytes) s.write(bytes); resolve(s); });
+    s.on('error', () => {});
+  });
+}
+
+async function serverTests(port) {
+  const evil = await request(port, '/', { host: 'evil.example' });
+  assert.equal(evil.status, 403, 'Host: evil.example must be refused');
+  const evilPort = await request(port, '/stato', { host: `evil.example:${port}` });
+  assert.equal(evilPort.status, 403);
+  assert.equal((await request(port, '/', { host: `localhost:${port}` })).status, 200);
+  for (const p of ['/niente', '/../../etc/passwd', '/disegno.svg/..', '/linea.txt']) {
+    assert.equal((await request(port, p)).status, 404, `${p} must not be served`);
+  }
+  assert.equal((await request(port, '/stato', { method: 'POST' })).status, 405);
+
+  // Garbage, a request that never ends, and a connection that says nothing:
+  // none of them stops the others from being served.
+  const garbage = await rawSocket(port, Buffer.from([0x00, 0xff, 0x13, 0x37, 0x0d, 0x0a, 0x0d, 0x0a]));
+  const hanging = await rawSocket(port, `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Lento: `);
+  const silent = await rawSocket(port, null);
+  const state = await request(port, '/stato');
+  assert.equal(state.status, 200);
+  assert.equal(JSON.parse(state.body).errors, 0);
+
+  // Twice as many streams dropped mid-way as the server keeps at once (8):
+  // each slot must come back once the server finds its client gone.
+  for (let round = 0; round < 2; round++) {
+    for (let i = 0; i < 8; i++) await openAndDropStream(port);
+    await sleep(2500);
+  }
+  await openAndDropStream(port);
+  assert.equal((await request(port, '/stato')).status, 200);
+  for (const s of [garbage, hanging, silent]) s.destroy();
+}
+
+async function browserTests(port) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sb-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      `--user-data-dir=${profile}`],
+    defaultViewport: { width: 1440, height: 1100 },
+  });
+  try {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.querySelector('#disegno svg #profilo') &&
+      /0 errori/.test(document.querySelector('#stato').textContent), { timeout: 10000 });
+    assert.match(await page.$eval('#disegno', (d) => d.innerHTML), /GROTTE/);
+    // A mark that a reload would wipe out.
+    await page.evaluate(() => { window.nonRicaricata = true; });
+
+    // Zoom in with the wheel over the profile: the range narrows.
+    const box = await page.$eval('#disegno svg', (s) => { const b = s.getBoundingClientRect(); return { x: b.x, y: b.y }; });
+    await page.mouse.move(box.x + 700, box.y + 900);
+    for (let i = 0; i < 3; i++) {
+      await page.mouse.wheel({ deltaY: -100 });
+      await sleep(80);
+    }
+    await page.waitForFunction(() => Number(document.querySelector('#disegno svg').dataset.asseA) < 40000);
+    await sleep(300);
+    const zoomed = await page.$eval('#disegno svg', (s) => [s.dataset.asseDa, s.dataset.asseA]);
+
+    // A station renamed in the service description: the new drawing shows it.
+    let saved = Date.now();
+    saveByRename(service, (t) => t.replace(/0, GROTTE\s*\r?\n/, '0, GROTTE NUOVA\r\n'));
+    await page.waitForFunction(() => /GROTTE NUOVA/.test(document.querySelector('#disegno').innerHTML), { timeout: 5000 });
+    const drawingMs = Date.now() - saved;
+
+    // A curve without its class: the diagnostic with file, line, source line and caret.
+    saved = Date.now();
+    saveByRename(route, (t) => t.replace('curvas4,  700,  500', 'curvas,  700,  500'));
+    await page.waitForFunction(() => /1 errore/.test(document.querySelector('#stato').textContent), { timeout: 5000 });
+    const diagnosticMs = Date.now() - saved;
+    const item = await page.$eval('#elenco li', (li) => li.textContent);
+    assert.match(item, /linea\.txt:12:1/);
+    assert.match(item, /errore 103/);
+    assert.match(item, /curvas,  700,  500\n\^/);
+    assert.equal(await page.$eval('#avviso-errori', (b) => getComputedStyle(b).display), 'block');
+    assert.deepEqual(await page.$eval('#disegno svg', (s) => [s.dataset.asseDa, s.dataset.asseA]), zoomed,
+      'the zoom survives a recompile');
+    assert.equal(await page.evaluate(() => window.nonRicaricata), true, 'the page must not reload');
+
+    // Fixed again: the list empties.
+    saveByRename(route, (t) => t.replace('curvas,  700,  500', 'curvas4,  700,  500'));
+    await page.waitForFunction(() => /0 errori/.test(document.querySelector('#stato').textContent), { timeout: 5000 });
+    assert.match(await page.$eval('#elenco', (e) => e.textContent), /Nessun errore/);
+
+    // Dragging pans without changing the width of the range.
+    const before = await page.$eval('#disegno svg', (s) => [Number(s.dataset.asseDa), Number(s.dataset.asseA)]);
+    await page.mouse.move(box.x + 900, box.y + 900);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 600, box.y + 900, { steps: 5 });
+    await page.mouse.up();
+    await page.waitForFunction((da) => Number(document.querySelector('#disegno svg').dataset.asseDa) > da,
+      { timeout: 5000 }, before[0]);
+    await sleep(300);
+    const after = await page.$eval('#disegno svg', (s) => [Number(s.dataset.asseDa), Number(s.dataset.asseA)]);
+    assert.ok(Math.abs((after[1] - after[0]) - (before[1] - before[0])) < 1, 'a pan keeps the range width');
+
+    console.log(`disegno aggiornato ${drawingMs} ms dopo il salvataggio; diagnostica ${diagnosticMs} ms`);
+    assert.ok(drawingMs < 1500 && diagnosticMs < 1500, 'the page follows a save quickly');
+
+    if (screenshot) {
+      // The whole route, with an error in the list, as an author sees it.
+      saveByRename(service, (t) => t.replace('segnale,   40250', 'segnale,   37900'));
+      await page.click('#tutta');
+      await page.waitForFunction(() => /1 errore/.test(document.querySelector('#stato').textContent));
+      await page.waitForFunction(() => document.querySelector('#disegno svg').dataset.asseDa === '0');
+      await sleep(300);
+      await page.screenshot({ path: screenshot, fullPage: true });
+      console.log('schermata: ' + screenshot);
+    }
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+const server = await startServer();
+let failed = false;
+try {
+  await serverTests(server.port);
+  console.log('server: Host estraneo rifiutato, percorsi ignoti 404, client interrotti o lenti sopportati');
+  await browserTests(server.port);
+  console.log('pagina: disegno e diagnostica aggiornati senza ricaricare, ingrandimento mantenuto');
+  assert.ok(fs.existsSync(path.join(work, 'binari')), '--out receives the binary files');
+} catch (e) {
+  failed = true;
+  console.error(e);
+} finally {
+  // Ctrl-C ends it cleanly and soon.
+  const exited = new Promise((r) => server.child.on('exit', (code, signal) => r({ code, signal })));
+  server.child.kill('SIGINT');
+  const end = await Promise.race([exited, sleep(8000).then(() => null)]);
+  if (!end || end.code !== 0) {
+    failed = true;
+    console.error('serve non è terminato pulito con Ctrl-C:', end);
+    server.child.kill('SIGKILL');
+  }
+  fs.rmSync(work, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
