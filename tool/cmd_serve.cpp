@@ -18,7 +18,8 @@
 namespace sb::tool {
 namespace {
 
-constexpr auto Poll = std::chrono::milliseconds(50);
+// A save is seen within two polls: one to notice it, one to see it has settled.
+constexpr auto Poll = std::chrono::milliseconds(25);
 
 void print_usage(const RunState& defaults) {
     std::cout << "Uso: scenario_tool serve --route FILE --service FILE [--name NOME] [--train NUMERO]\n"

@@ -166,12 +166,14 @@ async function disegna() {
   }
 }
 
+// The status and the drawing are asked for together: one round trip, not two.
 async function aggiorna() {
-  const r = await fetch('/stato', {cache: 'no-store'});
-  const s = await r.json();
+  const stato = fetch('/stato', {cache: 'no-store'}).then((r) => r.json());
+  const disegno = disegna();
+  const s = await stato;
   versione = s.version;
   mostraStato(s);
-  await disegna();
+  await disegno;
   document.body.dataset.versione = String(versione);
 }
 

@@ -6,7 +6,7 @@
 //
 // Exits 77 (skipped) when Chromium or puppeteer-core is missing.
 
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -14,8 +14,8 @@ import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
-const SKIP = 77;
-const CHROMIUM = process.env.SB_CHROMIUM || '/usr/bin/chromium';
+import { SKIP, interrupt, launch, loadPuppeteer, saveByRename, sleep, startServer } from './harness.mjs';
+
 const tool = process.argv[2];
 const shotAt = process.argv.indexOf('--screenshot');
 const screenshot = shotAt > 0 ? path.resolve(process.argv[shotAt + 1]) : null;
@@ -24,20 +24,10 @@ if (!tool) {
   console.error('uso: node serve_test.mjs PATH/TO/scenario_tool [--screenshot FILE.png]');
   process.exit(2);
 }
-if (!fs.existsSync(CHROMIUM)) {
-  console.log(`salto: manca ${CHROMIUM}`);
-  process.exit(SKIP);
-}
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  console.log('salto: manca puppeteer-core (npm ci in tests/browser)');
-  process.exit(SKIP);
-}
+const puppeteer = await loadPuppeteer();
+if (!puppeteer) process.exit(SKIP);
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sb-serve-'));
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The shipped descriptions, renamed: small and known.
 execFileSync(tool, ['descriptions', '--out', work]);
@@ -48,33 +38,7 @@ for (const f of fs.readdirSync(work)) {
   else if (f.endsWith('-.txt')) fs.renameSync(path.join(work, f), service);
 }
 
-// Saves the way many editors do: a new file renamed over the old one.
-function saveByRename(file, edit) {
-  const bytes = fs.readFileSync(file, 'latin1');
-  const changed = edit(bytes);
-  assert.notEqual(changed, bytes, 'the edit changed nothing');
-  const temp = file + '.salvataggio';
-  fs.writeFileSync(temp, changed, 'latin1');
-  fs.renameSync(temp, file);
-}
-
-function startServer() {
-  const child = spawn(tool, ['serve', '--route', route, '--service', service, '--port', '0', '--no-open',
-    '--out', path.join(work, 'binari')], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let seen = '';
-    const timer = setTimeout(() => reject(new Error('serve non si è avviato: ' + seen)), 10000);
-    child.stdout.on('data', (chunk) => {
-      seen += chunk;
-      const m = seen.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ child, port: Number(m[1]), output: () => seen });
-      }
-    });
-    child.on('exit', (code) => reject(new Error(`serve è uscito con ${code}: ${seen}`)));
-  });
-}
+const serverArgs = ['--route', route, '--service', service, '--out', path.join(work, 'binari')];
 
 function request(port, pathName, { host, method = 'GET' } = {}) {
   return new Promise((resolve, reject) => {
@@ -139,16 +103,9 @@ async function serverTests(port) {
 }
 
 async function browserTests(port) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sb-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      `--user-data-dir=${profile}`],
-    defaultViewport: { width: 1440, height: 1100 },
-  });
+  const chromium = await launch(puppeteer);
   try {
+    const browser = chromium.browser;
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: 'load' });
     await page.waitForFunction(() => document.querySelector('#disegno svg #profilo') &&
@@ -219,12 +176,11 @@ async function browserTests(port) {
       console.log('schermata: ' + screenshot);
     }
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
 }
 
-const server = await startServer();
+const server = await startServer(tool, serverArgs);
 let failed = false;
 try {
   await serverTests(server.port);
@@ -237,13 +193,10 @@ try {
   console.error(e);
 } finally {
   // Ctrl-C ends it cleanly and soon.
-  const exited = new Promise((r) => server.child.on('exit', (code, signal) => r({ code, signal })));
-  server.child.kill('SIGINT');
-  const end = await Promise.race([exited, sleep(8000).then(() => null)]);
+  const end = await interrupt(server.child);
   if (!end || end.code !== 0) {
     failed = true;
     console.error('serve non è terminato pulito con Ctrl-C:', end);
-    server.child.kill('SIGKILL');
   }
   fs.rmSync(work, { recursive: true, force: true });
 }
