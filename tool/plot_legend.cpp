@@ -66,7 +66,7 @@ double draw_legend(std::string& out, double top, bool with_plan) {
     }
     text_at(out, Margin + 12, top + height - 14, "nota",
             xml("Passando con il mouse su un simbolo se ne leggono i dettagli; simboli più vicini di 4 pixel sono "
-                "riuniti in uno solo, che li elenca."));
+                "riuniti in uno solo, che li elenca; disegnando un tratto più corto si separano."));
     out += "</g>\n";
     return height;
 }
