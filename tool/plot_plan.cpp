@@ -58,6 +58,7 @@ public:
         km_ticks(kilometres);
         out += kilometres;
         route_end_mark(out);
+        highlight(out);
         out += names;
         if (dropped_ > 0)
             text_at(out, 440, height_ - 14, "nota",
@@ -261,6 +262,16 @@ private:
             text_at(out, c.x, c.y + 3.5, "km", label, "middle");
         }
         if (!ticks.empty()) out += "<path class=\"tacca\" d=\"" + ticks + "\"/>\n";
+    }
+
+    // The position the page points out, e.g. a diagnostic's, as a ring on the track.
+    void highlight(std::string& out) const {
+        if (!facts_.highlight) return;
+        const auto m = near_metre(*facts_.highlight);
+        if (!m || *m < lo_ || *m > hi_) return;
+        const auto p = screen(*m);
+        out += "<circle class=\"evidenzia-punto\" cx=\"" + num(p.x) + "\" cy=\"" + num(p.y) +
+               "\" r=\"9\"><title>posizione indicata: " + metres_text(*facts_.highlight) + "</title></circle>\n";
     }
 
     void route_end_mark(std::string& out) {

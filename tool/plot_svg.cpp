@@ -42,7 +42,7 @@ constexpr std::string_view Style =
     ".abbattimento{fill:#5d6d7e;stroke:#2c3e50}.cartello{fill:#2471a3;stroke:#154360}"
     ".marca{font-size:9px;fill:#333}"
     ".freccia{fill:none;stroke:#1f4e9c;stroke-width:1.6;stroke-linejoin:round;stroke-linecap:round}"
-    ".evidenzia{stroke:#e91e63;stroke-width:2.5}.cambio-progressiva{stroke:#1f4e9c;stroke-width:1;stroke-dasharray:2 2}"
+    ".evidenzia{stroke:#e91e63;stroke-width:2.5}.evidenzia-punto{fill:none;stroke:#e91e63;stroke-width:3}.cambio-progressiva{stroke:#1f4e9c;stroke-width:1;stroke-dasharray:2 2}"
     ".striscione{fill:#fdecea;stroke:#c0392b}.striscione-testo{font-size:13px;font-weight:bold;fill:#922b21}";
 
 std::string utf8_or(const Text& cp1252, const std::string& fallback_utf8) {

@@ -150,6 +150,19 @@ async function browserTests(port) {
     await page.waitForFunction(() => /0 errori/.test(document.querySelector('#stato').textContent), { timeout: 5000 });
     assert.match(await page.$eval('#elenco', (e) => e.textContent), /Nessun errore/);
 
+    // A diagnostic with a route position: a click shows the drawing around it, marked.
+    saveByRename(service, (t) => t.replace('segnale,   40250', 'segnale,   37900'));
+    await page.waitForFunction(() => document.querySelector('#elenco li.posizione'), { timeout: 5000 });
+    assert.match(await page.$eval('#elenco li', (li) => li.textContent), /servizio\.txt:69:1: errore 16/);
+    await page.click('#elenco li.posizione');
+    await page.waitForFunction(() => {
+      const svg = document.querySelector('#disegno svg');
+      return svg.querySelector('#evidenziato') && Number(svg.dataset.asseDa) <= 37900 && Number(svg.dataset.asseA) >= 37900;
+    }, { timeout: 5000 });
+    assert.ok(await page.$('#disegno svg .evidenzia-punto'), 'the plan marks the position too');
+    saveByRename(service, (t) => t.replace('segnale,   37900,   2, 2, 3', 'segnale,   40250,   2, 2, 3'));
+    await page.waitForFunction(() => /0 errori/.test(document.querySelector('#stato').textContent), { timeout: 5000 });
+
     // Dragging pans without changing the width of the range.
     const before = await page.$eval('#disegno svg', (s) => [Number(s.dataset.asseDa), Number(s.dataset.asseA)]);
     await page.mouse.move(box.x + 900, box.y + 900);
