@@ -247,8 +247,8 @@ private:
             const auto p = screen(m);
             const auto t = direction(m);
             const PlotPoint left{t.y, -t.x};
-            ticks += "M" + num(p.x - left.x * 5) + ' ' + num(p.y - left.y * 5) + "L" + num(p.x + left.x * 5) + ' ' +
-                     num(p.y + left.y * 5);
+            ticks.append("M").append(num(p.x - left.x * 5)).append(" ").append(num(p.y - left.y * 5));
+            ticks.append("L").append(num(p.x + left.x * 5)).append(" ").append(num(p.y + left.y * 5));
             const double km = std::abs(value) / 1000;
             if (std::fmod(km + 1e-9, label_km_) > 1e-6) continue;
             const std::string label = "km " + (facts_.progressive ? facts_.tick_text(value, 1000) : whole(value / 1000));
@@ -270,8 +270,9 @@ private:
         const auto m = near_metre(*facts_.highlight);
         if (!m || *m < lo_ || *m > hi_) return;
         const auto p = screen(*m);
-        out += "<circle class=\"evidenzia-punto\" cx=\"" + num(p.x) + "\" cy=\"" + num(p.y) +
-               "\" r=\"9\"><title>posizione indicata: " + metres_text(*facts_.highlight) + "</title></circle>\n";
+        out.append("<circle class=\"evidenzia-punto\" cx=\"").append(num(p.x)).append("\" cy=\"").append(num(p.y));
+        out.append("\" r=\"9\"><title>posizione indicata: ").append(metres_text(*facts_.highlight));
+        out.append("</title></circle>\n");
     }
 
     void route_end_mark(std::string& out) {
