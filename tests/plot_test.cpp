@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -566,9 +567,13 @@ TEST(PlotSvg, PlanLabelsNeverOverlap) {
             double x0, x1, y0, y1;
         };
         std::vector<Label> labels;
+        std::vector<std::array<double, 4>> leaders;
         std::size_t points = 0;
         panel(*root, "planimetria").each([&](const Element& e) {
             points += e.attr("class") == "punto-stazione";
+            if (e.attr("class") == "richiamo")
+                leaders.push_back({std::stod(e.attr("x1")), std::stod(e.attr("y1")), std::stod(e.attr("x2")),
+                                   std::stod(e.attr("y2"))});
             if (e.attr("class") != "nome-stazione") return;
             std::size_t chars = 0;
             for (const char c : e.all_text()) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -582,9 +587,20 @@ TEST(PlotSvg, PlanLabelsNeverOverlap) {
                 const auto& b = labels[j];
                 EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << i << " and " << j;
             }
+        // No leader line runs through a label: it stops at its own one's edge.
+        for (const auto& [x1, y1, x2, y2] : leaders) {
+            const double run = std::hypot(x2 - x1, y2 - y1);
+            for (double d = 7; d < run - 3; d += 2) {
+                const double x = x1 + (x2 - x1) * d / run, y = y1 + (y2 - y1) * d / run;
+                for (const auto& l : labels)
+                    EXPECT_FALSE(x > l.x0 + 1 && x < l.x1 - 1 && y > l.y0 + 1 && y < l.y1 - 1) << "leader through a label";
+            }
+        }
         const std::size_t dropped = points - labels.size();
         const std::string text = panel(*root, "planimetria").all_text();
-        if (dropped > 0) EXPECT_NE(text.find(std::to_string(dropped) + " nom"), std::string::npos);
+        if (dropped > 0) {
+            EXPECT_NE(text.find(std::to_string(dropped) + " nom"), std::string::npos);
+        }
         EXPECT_EQ(text.find("…\n"), std::string::npos);
     }
 }

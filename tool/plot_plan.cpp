@@ -82,6 +82,7 @@ private:
     static constexpr double PadX = 70, PadY = 36, Head = 34, Foot = 40;
     static constexpr double ArrowSpacingPx = 150;
     static constexpr std::size_t ShortStationLabel = 12;
+    static constexpr double LeaderFrom = 30;  // px from its station beyond which a label gets a leader line
 
     static std::string decimal_km(double km) { return whole(km) + " km"; }
 
@@ -304,6 +305,24 @@ private:
 
     // Right of the track first, then left, further out, then slid along the track;
     // nothing when every place would cover something already drawn.
+    // Points every 3 px along the leader from a station to its label, leaving out the
+    // station's own circle.
+    static std::vector<PlotPoint> leader_points(PlotPoint p, const Box& label) {
+        const PlotPoint e{std::clamp(p.x, label.x0, label.x1), std::clamp(p.y, label.y0, label.y1)};
+        const double length = std::hypot(e.x - p.x, e.y - p.y);
+        std::vector<PlotPoint> points;
+        for (double d = 7; d < length - 1; d += 3)
+            points.push_back({p.x + (e.x - p.x) * d / length, p.y + (e.y - p.y) * d / length});
+        return points;
+    }
+
+    bool leader_blocked(PlotPoint p, const Box& label) const {
+        for (const PlotPoint& q : leader_points(p, label))
+            for (const Box& o : taken_)
+                if (q.x > o.x0 && q.x < o.x1 && q.y > o.y0 && q.y < o.y1) return true;
+        return false;
+    }
+
     std::optional<LabelPlace> free_place(PlotPoint p, PlotPoint t, double w, double h) const {
         Box chosen{};
         PlotPoint centre{};
@@ -321,6 +340,8 @@ private:
                     double covered = 0;
                     for (const Box& o : taken_) covered += b.overlap_area(o);
                     // Farther places must be clearly better to win over near ones.
+                    // A label far enough to need a leader line must not have it cross anything.
+                    if (std::hypot(c.x - p.x, c.y - p.y) > LeaderFrom && leader_blocked(p, b)) continue;
                     const double cost = covered + distance * 0.01;
                     if (cost < least) {
                         least = cost;
@@ -364,7 +385,8 @@ private:
         taken_.push_back(chosen);
         // A leader line when the label had to move away from its station.
         const double away = std::hypot(centre.x - p.x, centre.y - p.y);
-        if (away > 30) {
+        if (away > LeaderFrom) {
+            for (const PlotPoint& q : leader_points(p, chosen)) taken_.push_back({q.x - 1, q.y - 1, q.x + 1, q.y + 1});
             const double ex = std::clamp(p.x, chosen.x0, chosen.x1), ey = std::clamp(p.y, chosen.y0, chosen.y1);
             out += "<line class=\"richiamo\" x1=\"" + num(p.x) + "\" y1=\"" + num(p.y) + "\" x2=\"" + num(ex) +
                    "\" y2=\"" + num(ey) + "\"/>";
