@@ -118,6 +118,36 @@ TEST_F(LiveBuild, ReportsEachProblemAsADiagnosticWithItsPlace) {
     }
 }
 
+TEST_F(LiveBuild, ServeRefusesToWriteOverADescription) {
+    fs::rename(service_, dir_ / "Canicattì_ZivuzodazI_823.sim");
+    const std::string before = slurp(dir_ / "Canicattì_ZivuzodazI_823.sim");
+    const Outcome r = tool({"serve", "--route", route_.string(), "--service", "Canicattì_ZivuzodazI_823.sim", "--out",
+                            ".", "--no-open", "--port", "0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("sostituirebbe la descrizione"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir_ / "Canicattì_ZivuzodazI_823.sim"), before);
+}
+
+TEST_F(LiveBuild, ServeUsageMistakesEndAtOnceWithAReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"serve", "--service", "servizio.txt"}, "manca l'opzione --route"},
+        {{"serve", "--route", "linea.txt", "--service", ""}, "non può essere vuoto"},
+        {{"serve", "--route", "linea.txt", "--service", "servizio.txt", "--port", "porta"}, "da 0 a 65535"},
+        {{"serve", "--route", "linea.txt", "--service", "servizio.txt", "--port", "70000"}, "da 0 a 65535"},
+        {{"serve", "--route", "linea.txt", "--service", "servizio.txt", "in_più"}, "argomento inatteso"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome r = tool(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
 TEST(LivePreview, WakesWaitersOnEveryCompileAndOnStop) {
     tool::LivePreview live;
     EXPECT_EQ(live.version(), 0u);

@@ -1,10 +1,13 @@
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "content/scenario_names.hpp"
+#include "model/file_names.hpp"
 #include "model/run_state.hpp"
 #include "platform/encoding.hpp"
 #include "platform/session.hpp"
@@ -101,6 +104,18 @@ int cmd_serve(const Args& args) {
     if (const auto out = options.get("--out")) {
         if (out->empty()) return usage_error("il valore di --out non può essere vuoto");
         setup.out = *out;
+        // The descriptions are the author's: a binary file must never land on one of them.
+        RunState names;
+        names.ScenarioName = setup.scenario_name;
+        names.TrainNumber = setup.train_number;
+        names.OutputDir = *setup.out;
+        for (const auto which : {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile})
+            for (const auto& description : {setup.route, setup.service}) {
+                std::error_code ec;
+                if (std::filesystem::equivalent(output_path(names, which), description, ec) && !ec)
+                    return usage_error("il file binario \"" + output_path(names, which).string() +
+                                       "\" sostituirebbe la descrizione \"" + description.string() + "\"");
+            }
     }
     ServeSettings settings;
     if (const auto port = options.get("--port")) {
