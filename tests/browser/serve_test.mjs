@@ -175,6 +175,11 @@ async function browserTests(port) {
     const after = await page.$eval('#disegno svg', (s) => [Number(s.dataset.asseDa), Number(s.dataset.asseA)]);
     assert.ok(Math.abs((after[1] - after[0]) - (before[1] - before[0])) < 1, 'a pan keeps the range width');
 
+    // The chainage toggle relabels the axis with the line's own kilometres.
+    await page.click('#progressiva');
+    await page.waitForFunction(() => /km 1\d\d\+\d00/.test(document.querySelector('#disegno svg #profilo').textContent),
+      { timeout: 5000 });
+
     console.log(`disegno aggiornato ${drawingMs} ms dopo il salvataggio; diagnostica ${diagnosticMs} ms`);
     assert.ok(drawingMs < 1500 && diagnosticMs < 1500, 'the page follows a save quickly');
 
