@@ -23,8 +23,9 @@ test: build
 	ctest --preset default -j $(JOBS)
 
 bench: configure
-	cmake --build --preset default -j $(JOBS) --target scenario_bench
+	cmake --build --preset default -j $(JOBS) --target scenario_bench preview_bench
 	./build/bin/scenario_bench
+	./build/bin/preview_bench
 
 asan:
 	cmake --preset asan $(CONFIGURE_FLAGS)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -16,6 +17,9 @@
 
 #include "platform/encoding.hpp"
 #include "tests/tool_process.hpp"
+#include "bench/large_scenario.hpp"
+#include "content/scenario_names.hpp"
+#include "tool/live_build.hpp"
 #include "tool/plot_svg.hpp"
 
 namespace sb {
@@ -338,6 +342,20 @@ PlotInput tiny_scenario(bool with_plan = true) {
     return in;
 }
 
+// A generated route compiled in memory, as the preview does.
+PlotInput compiled_generated(std::int32_t length) {
+    const test::TempDir dir;
+    const auto generated = bench::generate_scenario(length);
+    test::spit(dir / "linea.txt", generated.route);
+    test::spit(dir / "servizio.txt", generated.service);
+    RunState names;
+    set_scenario_names(names);
+    const auto result = tool::build_live({dir / "linea.txt", dir / "servizio.txt", names.ScenarioName, names.TrainNumber, {}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.drawing);
+    return result.drawing.value_or(PlotInput{});
+}
+
 const Element& panel(const Element& root, const char* id) {
     const Element* e = root.find_id(id);
     if (!e) throw std::runtime_error(std::string("no panel ") + id);
@@ -516,6 +534,77 @@ TEST(PlotSvg, ThousandKilometreRouteStaysUnderTwoMegabytes) {
     EXPECT_EQ(panel(*root, "profilo").count_class("stazione"), 39u);
 }
 
+// Generated routes as long as the ones that showed merged symbols: at full width
+// objects merge, but some zoom shows each of them on its own.
+TEST(PlotSvg, ZoomingInSeparatesEveryObject) {
+    for (const std::int32_t length : {58000, 300000}) {
+        SCOPED_TRACE(length);
+        const PlotInput in = compiled_generated(length);
+        std::size_t merged_at_full_width = 0;
+        parse_svg(tool::plot_svg(in))->each([&](const Element& e) {
+            merged_at_full_width += e.all_text().find("oggetti vicini") != std::string::npos && e.name == "title";
+        });
+        EXPECT_GT(merged_at_full_width, 0u);
+        const double window = 2000;
+        for (double from = 0; from < length; from += window) {
+            tool::PlotView view;
+            view.from = from;
+            view.to = from + window;
+            const std::string svg = tool::plot_svg(in, view);
+            ASSERT_EQ(svg.find("oggetti vicini"), std::string::npos) << "merged between " << from << " and " << from + window;
+        }
+    }
+}
+
+// Every plan label keeps clear of every other; what finds no room is counted.
+TEST(PlotSvg, PlanLabelsNeverOverlap) {
+    for (const std::int32_t length : {58000, 300000, 1000000}) {
+        SCOPED_TRACE(length);
+        const PlotInput in = compiled_generated(length);
+        const auto root = parse_svg(tool::plot_svg(in));
+        ASSERT_TRUE(root);
+        struct Label {
+            double x0, x1, y0, y1;
+        };
+        std::vector<Label> labels;
+        std::vector<std::array<double, 4>> leaders;
+        std::size_t points = 0;
+        panel(*root, "planimetria").each([&](const Element& e) {
+            points += e.attr("class") == "punto-stazione";
+            if (e.attr("class") == "richiamo")
+                leaders.push_back({std::stod(e.attr("x1")), std::stod(e.attr("y1")), std::stod(e.attr("x2")),
+                                   std::stod(e.attr("y2"))});
+            if (e.attr("class") != "nome-stazione") return;
+            std::size_t chars = 0;
+            for (const char c : e.all_text()) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            const double w = static_cast<double>(chars) * 0.62 * 11 * 1.15, x = std::stod(e.attr("x"));
+            const double y = std::stod(e.attr("y"));
+            labels.push_back({x - w / 2, x + w / 2, y - 11, y + 2});
+        });
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                const auto& a = labels[i];
+                const auto& b = labels[j];
+                EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << i << " and " << j;
+            }
+        // No leader line runs through a label: it stops at its own one's edge.
+        for (const auto& [x1, y1, x2, y2] : leaders) {
+            const double run = std::hypot(x2 - x1, y2 - y1);
+            for (double d = 7; d < run - 3; d += 2) {
+                const double x = x1 + (x2 - x1) * d / run, y = y1 + (y2 - y1) * d / run;
+                for (const auto& l : labels)
+                    EXPECT_FALSE(x > l.x0 + 1 && x < l.x1 - 1 && y > l.y0 + 1 && y < l.y1 - 1) << "leader through a label";
+            }
+        }
+        const std::size_t dropped = points - labels.size();
+        const std::string text = panel(*root, "planimetria").all_text();
+        if (dropped > 0) {
+            EXPECT_NE(text.find(std::to_string(dropped) + " nom"), std::string::npos);
+        }
+        EXPECT_EQ(text.find("…\n"), std::string::npos);
+    }
+}
+
 TEST(PlotSvg, SimplifiedLineStaysWithinToleranceOfEveryPoint) {
     // A dense wavy line: a thousand points per wave, as the per-metre plan is.
     std::vector<PlotPoint> pts;
@@ -577,6 +666,39 @@ TEST_F(PlotCommand, DrawsTheShippedScenario) {
     }
     EXPECT_EQ(panel(*root, "profilo").count_class("segnale"), 12u);
     EXPECT_NE(svg.find("AGRIGENTO C.le  12:05"), std::string::npos);
+    EXPECT_EQ(root->find_id("striscione"), nullptr);
+    EXPECT_GT(panel(*root, "planimetria").count_class("freccia"), 0u);
+}
+
+TEST_F(PlotCommand, DrawsARangeIntoAFolderItCreates) {
+    compile_shipped();
+    const Outcome r = tool({"plot", "--dir", "scenario", "--out", "nuova/cartella/p.svg", "--da", "17,5", "--a", "20"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto root = parse_svg(slurp(dir_ / "nuova" / "cartella" / "p.svg"));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->attr("data-asse-da"), "17500");
+    EXPECT_EQ(root->attr("data-asse-a"), "20000");
+    expect_inside(panel(*root, "planimetria"));
+    expect_inside(panel(*root, "profilo"));
+    // Only the stations inside the range: RACALMUTO (17.4 km) is out, GROTTE (19.75 km) in.
+    const std::string profile = panel(*root, "profilo").all_text();
+    EXPECT_EQ(profile.find("RACALMUTO"), std::string::npos);
+    EXPECT_NE(profile.find("GROTTE"), std::string::npos);
+}
+
+// The shipped route's references: km 154.2 falling from the start, then km 95.3
+// rising from 29450 m, where the line joins another.
+TEST_F(PlotCommand, ProgressiveAxisFollowsTheKilometreReferences) {
+    compile_shipped();
+    ASSERT_EQ(tool({"plot", "--dir", "scenario", "--out", "p.svg", "--progressive"}).status, 0);
+    const auto root = parse_svg(slurp(dir_ / "p.svg"));
+    ASSERT_TRUE(root);
+    const Element& profile = panel(*root, "profilo");
+    const std::string labels = profile.all_text();
+    for (const char* label : {"km 150+000", "km 130+000", "km 100+000", "km 110+000"})
+        EXPECT_NE(labels.find(label), std::string::npos) << label;
+    EXPECT_EQ(labels.find("km 120+000"), std::string::npos) << "the falling stretch ends before km 125";
+    EXPECT_EQ(profile.count_class("cambio-progressiva"), 1u);
 }
 
 TEST_F(PlotCommand, DrawsWhatAScenarioCompiledWithAnErrorHolds) {
@@ -602,6 +724,8 @@ TEST_F(PlotCommand, DrawsWhatAScenarioCompiledWithAnErrorHolds) {
     expect_inside(panel(*root, "profilo"));
     EXPECT_NE(svg.find("la planimetria si ferma a"), std::string::npos);
     EXPECT_NE(svg.find("nessun valore nel file dei segmenti"), std::string::npos);
+    ASSERT_NE(root->find_id("striscione"), nullptr);
+    EXPECT_NE(root->find_id("striscione")->all_text().find("Compilazione incompleta"), std::string::npos);
     EXPECT_EQ(panel(*root, "profilo").count_class("nome-stazione"), 0u);
     EXPECT_EQ(panel(*root, "profilo").count_class("quota"), 1u);
 }
@@ -640,6 +764,12 @@ TEST_F(PlotCommand, RefusesWhatItCannotDrawWithAnItalianReason) {
         {"another train number", [](const fs::path&) {}, {"plot", "--dir", "scenario", "--train", "999", "--out", "p.svg"},
          "Canicattì_ZivuzodazI_999.dat"},
         {"no output named", [](const fs::path&) {}, {"plot", "--dir", "scenario"}, "manca l'opzione --out"},
+        {"range backwards", [](const fs::path&) {},
+         {"plot", "--dir", "scenario", "--out", "p.svg", "--da", "20", "--a", "10"}, "minore di quello di --a"},
+        {"range not a number", [](const fs::path&) {},
+         {"plot", "--dir", "scenario", "--out", "p.svg", "--da", "12km"}, "il valore di --da"},
+        {"range negative", [](const fs::path&) {},
+         {"plot", "--dir", "scenario", "--out", "p.svg", "--a", "-3"}, "il valore di --a"},
         {"output onto the segment file", [](const fs::path&) {},
          {"plot", "--dir", "scenario", "--out", "scenario/Canicattì_ZivuzodazI_823.dat"}, "sostituirebbe"},
     };

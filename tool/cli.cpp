@@ -15,11 +15,12 @@ struct Command {
     std::string_view summary;
 };
 
-constexpr std::array<Command, 4> commands = {{
+constexpr std::array<Command, 5> commands = {{
     {"descriptions", cmd_descriptions, "scrive le due descrizioni di esempio (linea e servizio)"},
     {"compile", cmd_compile, "compila le descrizioni di un autore nei file binari"},
     {"inspect", cmd_inspect, "mostra il contenuto di un file .dat, .sim o _linea.dat"},
     {"plot", cmd_plot, "disegna uno scenario compilato in SVG"},
+    {"serve", cmd_serve, "anteprima nel browser, aggiornata a ogni salvataggio"},
 }};
 
 void print_help() {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -21,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void print_usage(const RunState& defaults) {
-    std::cout << "Uso: scenario_tool plot --dir CARTELLA [--name NOME] [--train NUMERO] --out FILE.svg\n\n"
+    std::cout << "Uso: scenario_tool plot --dir CARTELLA [--name NOME] [--train NUMERO] --out FILE.svg\n"
+                 "                        [--da KM --a KM] [--progressive]\n\n"
                  "Disegna uno scenario compilato in un solo file SVG: la planimetria vista dall'alto\n"
                  "e, lungo la progressiva, altimetria, pendenza, velocità di linea, aderenza, zone di\n"
                  "montagna, stazioni con i loro orari, segnali, rallentamenti, indicatori di velocità,\n"
@@ -35,7 +39,12 @@ void print_usage(const RunState& defaults) {
                  "  --train NUMERO   numero del treno (predefinito: "
               << to_utf8(defaults.TrainNumber)
               << ")\n"
-                 "  --out FILE       file SVG da scrivere, sostituito per intero (obbligatorio)\n"
+                 "  --out FILE       file SVG da scrivere, sostituito per intero (obbligatorio);\n"
+                 "                   la sua cartella viene creata se manca\n"
+                 "  --da KM          disegna dal km KM della linea (km dall'inizio, es. 12,5)\n"
+                 "  --a KM           disegna fino al km KM della linea\n"
+                 "  --progressive    asse con la progressiva della linea (dai riferimenti\n"
+                 "                   chilometrici) invece dei km dall'inizio\n"
                  "  --help           mostra questo aiuto\n\n"
                  "Stato d'uscita: 0 disegno scritto; 1 uso errato, file mancante o non valido,\n"
                  "errore del file system.\n";
@@ -61,6 +70,17 @@ std::optional<std::string> read_table(const fs::path& file, FileKind kind, const
     return std::nullopt;
 }
 
+// A kilometre on the command line: "12", "12,5" or "12.5"; nothing when it is not one.
+std::optional<double> parse_km(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        std::count(text.begin(), text.end(), '.') > 1 || text == ".")
+        return std::nullopt;
+    const double km = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(km) || km > 1e6) return std::nullopt;
+    return km * 1000;
+}
+
 std::string invalid(const fs::path& file, const char* what, const std::string& reason) {
     return std::string(what) + " \"" + file.string() + "\" non è valido: " + reason;
 }
@@ -72,7 +92,8 @@ int cmd_plot(const Args& args) {
     set_scenario_names(st);
 
     Options options;
-    options.value("--dir").value("--name").value("--train").value("--out").flag("--help").flag("-h");
+    options.value("--dir").value("--name").value("--train").value("--out").value("--da").value("--a");
+    options.flag("--progressive").flag("--help").flag("-h");
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.has("--help") || options.has("-h")) {
         print_usage(st);
@@ -90,6 +111,16 @@ int cmd_plot(const Args& args) {
         return usage_error(*bad);
     st.OutputDir = *options.get("--dir");
     const fs::path out = *options.get("--out");
+    PlotView view;
+    view.progressive = options.has("--progressive");
+    for (const auto& [name, bound] : {std::pair{"--da", &view.from}, std::pair{"--a", &view.to}}) {
+        const auto given = options.get(name);
+        if (!given) continue;
+        *bound = parse_km(*given);
+        if (!*bound) return usage_error(std::string("il valore di ") + name + " deve essere un numero di km, es. 12,5");
+    }
+    if (view.from && view.to && *view.from >= *view.to)
+        return usage_error("il km di --da deve essere minore di quello di --a");
 
     const fs::path segment_file = output_path(st, OutputFile::SegmentFile);
     const fs::path scenario_file = output_path(st, OutputFile::ScenarioFile);
@@ -133,8 +164,12 @@ int cmd_plot(const Args& args) {
     bytes.clear();
     bytes.shrink_to_fit();
 
-    const std::string svg = plot_svg(input);
+    const std::string svg = plot_svg(input, view);
     try {
+        const fs::path folder = out.parent_path();
+        if (!folder.empty())
+            if (const int err = system_files().create_directories(folder))
+                throw FileSystemError{FileAction::CreateDirectory, folder, err};
         replace_file(system_files(), out, svg);
     } catch (const FileSystemError& e) {
         return failure(e.message());

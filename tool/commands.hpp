@@ -15,6 +15,7 @@ int cmd_descriptions(const Args& args);
 int cmd_compile(const Args& args);
 int cmd_inspect(const Args& args);
 int cmd_plot(const Args& args);
+int cmd_serve(const Args& args);
 
 // Prints "scenario_tool: <message>" and the usage hint; returns 1.
 int usage_error(const std::string& message);

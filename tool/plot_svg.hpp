@@ -23,8 +23,20 @@ struct PlotInput {
     std::string train_number;
 };
 
+// Which part of the route is drawn, and how.
+struct PlotView {
+    // Route positions in metres; the whole table when absent. Clamped to it.
+    std::optional<double> from, to;
+    // Axis labelled with the line's chainage (the kilometre references) instead of metres from the start.
+    bool progressive = false;
+    // A position to point out, e.g. where a diagnostic is.
+    std::optional<double> highlight;
+    // A warning over the drawing (UTF-8), e.g. that the build had errors.
+    std::string banner;
+};
+
 // The whole SVG document (UTF-8).
-std::string plot_svg(const PlotInput& input);
+std::string plot_svg(const PlotInput& input, const PlotView& view = {});
 
 struct PlotPoint {
     double x = 0, y = 0;

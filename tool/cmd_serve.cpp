@@ -1,0 +1,170 @@
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "content/scenario_names.hpp"
+#include "model/file_names.hpp"
+#include "model/run_state.hpp"
+#include "platform/encoding.hpp"
+#include "platform/session.hpp"
+#include "tool/commands.hpp"
+#include "tool/live_build.hpp"
+#include "tool/live_preview.hpp"
+#include "tool/names.hpp"
+#include "tool/options.hpp"
+#include "tool/serve_http.hpp"
+
+namespace sb::tool {
+namespace {
+
+// A save is seen within two polls: one to notice it, one to see it has settled.
+constexpr auto Poll = std::chrono::milliseconds(25);
+
+void print_usage(const RunState& defaults) {
+    std::cout << "Uso: scenario_tool serve --route FILE --service FILE [--name NOME] [--train NUMERO]\n"
+                 "                         [--out CARTELLA] [--port N] [--no-open]\n\n"
+                 "Anteprima dal vivo: compila le due descrizioni e mostra nel browser il disegno dello\n"
+                 "scenario con la diagnostica. A ogni salvataggio di una delle due descrizioni ricompila e\n"
+                 "aggiorna la pagina da sé, mantenendo ingrandimento e posizione. Risponde solo su\n"
+                 "127.0.0.1. Ctrl-C la termina.\n\n"
+                 "Opzioni:\n"
+                 "  --route FILE     descrizione della linea (obbligatoria)\n"
+                 "  --service FILE   descrizione del servizio (obbligatoria)\n"
+                 "  --name NOME      nome dello scenario (predefinito: "
+              << to_utf8(defaults.ScenarioName)
+              << ")\n"
+                 "  --train NUMERO   numero del treno (predefinito: "
+              << to_utf8(defaults.TrainNumber)
+              << ")\n"
+                 "  --out CARTELLA   dopo ogni compilazione vi scrive i file binari, come compile\n"
+                 "  --port N         porta (predefinita: 8080 o la prima libera dopo; 0: una qualsiasi)\n"
+                 "  --no-open        non apre il browser\n"
+                 "  --help           mostra questo aiuto\n\n"
+                 "Stato d'uscita: 0 terminata con Ctrl-C; 1 uso errato o porta non disponibile.\n";
+}
+
+// The two descriptions' stamps; a change counts once it has held still for one poll,
+// so that an editor still writing is not compiled half-way.
+class Watch {
+public:
+    explicit Watch(const LiveSetup& setup) : setup_(setup), seen_(stamps()) {}
+    bool changed() {
+        const auto now = stamps();
+        if (now == seen_) return false;
+        std::this_thread::sleep_for(Poll);
+        if (stamps() != now) return false;  // still moving: the next poll looks again
+        seen_ = now;
+        return true;
+    }
+
+private:
+    std::pair<FileStamp, FileStamp> stamps() const { return {file_stamp(setup_.route), file_stamp(setup_.service)}; }
+    const LiveSetup& setup_;
+    std::pair<FileStamp, FileStamp> seen_;
+};
+
+void report(const LiveResult& r) {
+    std::cout << status_line(r) << std::endl;
+}
+
+std::optional<int> parse_port(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int port = std::stoi(text);
+    return port <= 65535 ? std::optional<int>(port) : std::nullopt;
+}
+
+}  // namespace
+
+int cmd_serve(const Args& args) {
+    RunState defaults;
+    set_scenario_names(defaults);
+    Options options;
+    options.value("--route").value("--service").value("--name").value("--train").value("--out").value("--port");
+    options.flag("--no-open").flag("--help").flag("-h");
+    if (const auto mistake = options.parse(args)) return usage_error(*mistake);
+    if (options.has("--help") || options.has("-h")) {
+        print_usage(defaults);
+        return 0;
+    }
+    if (!options.operands().empty()) return usage_error("argomento inatteso \"" + options.operands().front() + "\"");
+    for (const char* required : {"--route", "--service"}) {
+        const auto given = options.get(required);
+        if (!given) return usage_error(std::string("manca l'opzione ") + required);
+        if (given->empty()) return usage_error(std::string("il valore di ") + required + " non può essere vuoto");
+    }
+    LiveSetup setup{*options.get("--route"), *options.get("--service"), defaults.ScenarioName, defaults.TrainNumber, {}};
+    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", setup.scenario_name))
+        return usage_error(*bad);
+    if (const auto bad = take_name(options.get("--train"), "il numero del treno", setup.train_number))
+        return usage_error(*bad);
+    if (const auto out = options.get("--out")) {
+        if (out->empty()) return usage_error("il valore di --out non può essere vuoto");
+        setup.out = *out;
+        // The descriptions are the author's: a binary file must never land on one of them.
+        RunState names;
+        names.ScenarioName = setup.scenario_name;
+        names.TrainNumber = setup.train_number;
+        names.OutputDir = *setup.out;
+        for (const auto which : {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile})
+            for (const auto& description : {setup.route, setup.service}) {
+                std::error_code ec;
+                if (std::filesystem::equivalent(output_path(names, which), description, ec) && !ec)
+                    return usage_error("il file binario \"" + output_path(names, which).string() +
+                                       "\" sostituirebbe la descrizione \"" + description.string() + "\"");
+            }
+    }
+    ServeSettings settings;
+    if (const auto port = options.get("--port")) {
+        const auto parsed = parse_port(*port);
+        if (!parsed) return usage_error("la porta deve essere un numero da 0 a 65535");
+        settings.port = *parsed;
+        settings.port_given = true;
+    }
+
+    // Before any thread starts, so that Ctrl-C reaches only the wait below.
+    hold_interrupts();
+    LivePreview live;
+    Watch watch(setup);
+    live.publish(build_live(setup));
+    report(*live.current());
+
+    std::string problem;
+    auto server = make_preview_server(live, settings, problem);
+    if (!server) {
+        std::cerr << "scenario_tool serve: " << problem << std::endl;
+        return 1;
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port()) + "/";
+    std::cout << "Anteprima su " << url << " (Ctrl-C per terminare)" << std::endl;
+
+    std::atomic<bool> finished{false};
+    std::thread serving([&] {
+        if (!server->serve()) std::cerr << "scenario_tool serve: il server si è fermato" << std::endl;
+        finished = true;
+    });
+    std::thread watching([&] {
+        while (!finished.load()) {
+            if (watch.changed()) {
+                live.publish(build_live(setup));
+                report(*live.current());
+            }
+            std::this_thread::sleep_for(Poll);
+        }
+    });
+    if (!options.has("--no-open")) open_in_browser(url);
+
+    const bool interrupted = wait_for_interrupt(finished, Poll);
+    live.stop();
+    server->stop();
+    finished = true;
+    serving.join();
+    watching.join();
+    std::cout << "Anteprima terminata." << std::endl;
+    return interrupted ? 0 : 1;
+}
+
+}  // namespace sb::tool

@@ -1,0 +1,36 @@
+#pragma once
+// One compile of the preview: the two descriptions as they are on the disk
+// now, compiled in memory, decoded for the drawing and, when asked, the
+// binary files put in the output folder as `compile` puts them.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/tables.hpp"
+#include "tool/diagnostics.hpp"
+#include "tool/plot_svg.hpp"
+
+namespace sb::tool {
+
+struct LiveSetup {
+    std::filesystem::path route, service;
+    Text scenario_name, train_number;  // Windows-1252
+    std::optional<std::filesystem::path> out;
+};
+
+struct LiveResult {
+    int status = 0;  // as `compile` ends: 0, 1 (file problem), 2, 3 or 4
+    std::vector<Diagnostic> diagnostics;
+    std::optional<PlotInput> drawing;  // absent when no table was built
+    std::vector<std::string> written;  // binary files put in the output folder
+    std::string clock;                 // when it finished, hh:mm:ss
+    double milliseconds = 0;           // compile and decode
+    std::size_t errors() const;
+    std::size_t warnings() const;
+};
+
+LiveResult build_live(const LiveSetup& setup);
+
+}  // namespace sb::tool

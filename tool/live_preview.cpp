@@ -1,0 +1,118 @@
+#include "tool/live_preview.hpp"
+
+#include <cmath>
+#include <sstream>
+
+#include "tool/json.hpp"
+
+namespace sb::tool {
+
+void LivePreview::publish(LiveResult result) {
+    auto shared = std::make_shared<const LiveResult>(std::move(result));
+    {
+        std::lock_guard lock(mutex_);
+        current_ = std::move(shared);
+        ++version_;
+    }
+    changed_.notify_all();
+}
+
+std::shared_ptr<const LiveResult> LivePreview::current() const {
+    std::lock_guard lock(mutex_);
+    return current_;
+}
+
+unsigned long long LivePreview::version() const {
+    std::lock_guard lock(mutex_);
+    return version_;
+}
+
+unsigned long long LivePreview::wait_change(unsigned long long seen, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return version_ != seen || stopping_; });
+    return version_;
+}
+
+void LivePreview::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool LivePreview::stopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
+namespace {
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string status_line(const LiveResult& r) {
+    return "compilato alle " + r.clock + " in " + std::to_string(std::llround(r.milliseconds)) + " ms: " +
+           counted(r.errors(), "errore", "errori") + ", " + counted(r.warnings(), "avviso", "avvisi");
+}
+
+std::string LivePreview::status_json() const {
+    unsigned long long version = 0;
+    std::shared_ptr<const LiveResult> r;
+    {
+        std::lock_guard lock(mutex_);
+        version = version_;
+        r = current_;
+    }
+    std::ostringstream out;
+    JsonWriter w(out);
+    w.begin_object();
+    w.key("version").value(static_cast<long long>(version));
+    if (r) {
+        w.key("status").value(r->status);
+        w.key("status_line").value(status_line(*r));
+        w.key("errors").value(static_cast<long long>(r->errors()));
+        w.key("warnings").value(static_cast<long long>(r->warnings()));
+        w.key("milliseconds").value(r->milliseconds);
+        w.key("profile_end").value(r->drawing ? static_cast<double>(r->drawing->segments.size()) * SegmentLength : 0.0);
+        w.key("written").begin_array();
+        for (const auto& path : r->written) w.value(path);
+        w.end_array();
+        w.key("diagnostics");
+        write_diagnostics_json(out, r->diagnostics);
+    }
+    w.end_object();
+    return out.str();
+}
+
+std::string LivePreview::drawing_svg(const PlotView& view) const {
+    const auto r = current();
+    if (r && r->drawing) return plot_svg(*r->drawing, view);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1400\" height=\"120\" viewBox=\"0 0 1400 120\">"
+           "<text x=\"20\" y=\"60\" font-family=\"sans-serif\" font-size=\"16\" fill=\"#922b21\">Nessun disegno: "
+           "la compilazione non ha prodotto le tabelle (vedere la diagnostica).</text></svg>\n";
+}
+
+bool loopback_host(std::string_view host) {
+    // The port, if any, is ours to check only as digits: the socket already chose it.
+    std::string_view name = host;
+    if (!name.empty() && name.front() == '[') {
+        const auto close = name.find(']');
+        if (close == std::string_view::npos) return false;
+        const std::string_view rest = name.substr(close + 1);
+        name = name.substr(0, close + 1);
+        if (!rest.empty() && (rest.front() != ':' || rest.size() == 1 ||
+                              rest.substr(1).find_first_not_of("0123456789") != std::string_view::npos))
+            return false;
+    } else if (const auto colon = name.find(':'); colon != std::string_view::npos) {
+        const std::string_view port = name.substr(colon + 1);
+        if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+        name = name.substr(0, colon);
+    }
+    return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+}
+
+}  // namespace sb::tool

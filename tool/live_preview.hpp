@@ -1,0 +1,48 @@
+#pragma once
+// The preview's shared state: the latest compile, a version number that grows
+// with every compile, and what the page asks of it. Safe to use from the
+// watcher and from every connection at once.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "tool/live_build.hpp"
+#include "tool/plot_svg.hpp"
+
+namespace sb::tool {
+
+class LivePreview {
+public:
+    void publish(LiveResult result);
+    std::shared_ptr<const LiveResult> current() const;
+    unsigned long long version() const;
+    // Waits until the version differs from `seen`, `timeout` passes or the
+    // preview stops; returns the version then.
+    unsigned long long wait_change(unsigned long long seen, std::chrono::milliseconds timeout) const;
+    void stop();
+    bool stopping() const;
+
+    // The page's JSON: version, status line, counts, the route's length and the diagnostics.
+    std::string status_json() const;
+    std::string drawing_svg(const PlotView& view) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::shared_ptr<const LiveResult> current_;
+    unsigned long long version_ = 0;
+    bool stopping_ = false;
+};
+
+// "compilato alle 12:03:04 in 9 ms: 0 errori, 2 avvisi"
+std::string status_line(const LiveResult& result);
+
+// Whether a Host header names this machine's loopback interface; anything else
+// may be a page on another site reaching us through DNS rebinding.
+bool loopback_host(std::string_view host);
+
+}  // namespace sb::tool
