@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include "builder/form_load.hpp"
 #include "platform/console.hpp"
 #include "platform/process.hpp"
@@ -10,7 +8,7 @@ int main() {
     try {
         st.OutputDir = sb::executable_dir();
     } catch (const sb::FileSystemError& failure) {
-        std::cerr << failure.message() << std::endl;
+        sb::show_failure(failure.message(), st.interactive);
         return 1;
     }
     return sb::run_builder(st);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "format/document_writer.hpp"
 #include "platform/encoding.hpp"
 #include "compile/errore.hpp"
@@ -71,7 +69,8 @@ TEST(Builder, FailingFileEndsTheRunAndKeepsOlderFiles) {
 }
 
 TEST(Builder, ReadOnlyDirectoryEndsTheRunWithStatusOne) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories; covered by the directory-in-the-way case";
+    if (const char* why = test::read_only_folders_unenforced())
+        GTEST_SKIP() << why << "; covered by the directory-in-the-way case";
     BuilderCopy builder;
     const std::string older = "vecchia linea\r\n";
     test::spit(builder.dir / "Canicattì_ZivuzodazI_linea.txt", older);

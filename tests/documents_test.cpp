@@ -9,7 +9,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "content/companion_documents.hpp"

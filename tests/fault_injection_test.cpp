@@ -4,8 +4,6 @@
 // binary files all old or all new, with no temporary or backup file left.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -375,7 +373,7 @@ TEST(FaultInjection, ToolCompileOnAFullDiskARefusingDirectoryAndADirectoryInTheW
 // Permissions bind every user but root; RefusingEveryChange and the tool's
 // refusing directory cover the same ground for root too.
 TEST(FaultInjection, ReadOnlyOutputDirectory) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
+    if (const char* why = test::read_only_folders_unenforced()) GTEST_SKIP() << why;
     const auto read_only = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec;
     TempDir dir;
     leave_previous_run(dir);

@@ -136,7 +136,7 @@ void report_content_error(const RunState& st, const Input& route, const Input& s
 
     const SourcePlace& place = st.ErrorSource;
     if (!place.file.empty()) r.file = place.file;
-    else if (route_code(st.ErrorCode)) r.file = route.path.string();
+    else if (route_code(st.ErrorCode)) r.file = utf8_of(route.path);
     std::string where;
     if (r.file) where = *r.file + ":";
     if (r.file && place.line > 0) {
@@ -146,8 +146,8 @@ void report_content_error(const RunState& st, const Input& route, const Input& s
     }
     std::cerr << (where.empty() ? "" : where + " ") << headline << '\n';
     if (r.line) {
-        const Input* source = place.file == route.path.string()     ? &route
-                              : place.file == service.path.string() ? &service
+        const Input* source = place.file == utf8_of(route.path)     ? &route
+                              : place.file == utf8_of(service.path) ? &service
                                                                     : nullptr;
         if (source) print_source_line(source->bytes, place.line, place.column);
     }
@@ -193,11 +193,11 @@ int cmd_compile(const Args& args) {
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
         return usage(json, *bad);
     const bool plan = !options.has("--no-plan");
-    st.OutputDir = *options.get("--out");
+    st.OutputDir = path_from_utf8(*options.get("--out"));
 
     Report report;
     bool ended = false;  // the compile step stopped early with RunEnd
-    Input route{*options.get("--route"), {}}, service{*options.get("--service"), {}};
+    Input route{path_from_utf8(*options.get("--route")), {}}, service{path_from_utf8(*options.get("--service")), {}};
     const auto file_failure = [&](const FileSystemError& failure) {
         report.status = 1;
         report.message = failure.message();
@@ -219,8 +219,8 @@ int cmd_compile(const Args& args) {
             for (const Input* input : {&route, &service}) {
                 std::error_code ec;
                 if (fs::equivalent(out, input->path, ec) && !ec)
-                    return usage(json, "il file binario \"" + out.string() + "\" sostituirebbe la descrizione \"" +
-                                           input->path.string() + "\": scegliere un'altra cartella o un altro nome");
+                    return usage(json, "il file binario \"" + utf8_of(out) + "\" sostituirebbe la descrizione \"" +
+                                           utf8_of(input->path) + "\": scegliere un'altra cartella o un altro nome");
             }
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
@@ -233,7 +233,7 @@ int cmd_compile(const Args& args) {
             memorizza_percorso(st, j, descriptions);
             report.status = st.ErrorCode == 0 ? 0 : 2;
             for (const auto& out : binary_paths(st, plan))
-                if (st.files->exists(out)) report.outputs.push_back(out.string());
+                if (st.files->exists(out)) report.outputs.push_back(utf8_of(out));
         } catch (const RunEnd& end) {
             ended = true;
             report.status = end.status;
