@@ -3,6 +3,7 @@
 #include "platform/process.hpp"
 
 int main() {
+    sb::prepare_console_output();
     sb::RunState st;
     st.interactive = sb::input_is_interactive();
     try {

@@ -114,6 +114,15 @@ int failure(const fs::path& subject) {
     return windows_reason + static_cast<int>(code);
 }
 
+// Why an existing file may not be replaced, as Windows rules it (read-only
+// attribute, held open); 0 when it may, or when it is missing.
+int unreplaceable(const fs::path& path) {
+    const DWORD a = attributes(path);
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+    if (a & FILE_ATTRIBUTE_READONLY) return read_only;
+    return held_by_another(path) ? held_open : 0;
+}
+
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 class Win32Files final : public FileLayer {
@@ -160,6 +169,7 @@ public:
     int sync_directory(const fs::path&) override { return 0; }
     int close(int fd) override { return ::_close(fd) == 0 ? 0 : EIO; }
     int rename(const fs::path& from, const fs::path& to) override {
+        if (const int err = unreplaceable(to)) return err;
         if (::MoveFileExW(system_name(from).c_str(), system_name(to).c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return 0;
@@ -169,6 +179,9 @@ public:
         return ::DeleteFileW(system_name(path).c_str()) ? 0 : failure(path);
     }
     int link(const fs::path& from, const fs::path& to) override {
+        // A second name of a file held open or read-only could not be removed
+        // again, and the file itself could not be replaced: refuse before the set starts.
+        if (const int err = unreplaceable(from)) return err;
         if (::CreateHardLinkW(system_name(to).c_str(), system_name(from).c_str(), nullptr)) return 0;
         const DWORD code = ::GetLastError();
         if (is_folder(from)) return EISDIR;
@@ -211,8 +224,19 @@ public:
     }
     int create_directories(const fs::path& dir) override {
         std::error_code ec;
-        fs::create_directories(dir, ec);
-        return ec ? ec.default_error_condition().value() : 0;
+        const fs::path full = fs::absolute(dir, ec).lexically_normal();
+        fs::path current = full.root_path();
+        for (const auto& part : full.relative_path()) {
+            if (part.empty()) continue;
+            current /= part;
+            if (::CreateDirectoryW(system_name(current).c_str(), nullptr)) continue;
+            const DWORD code = ::GetLastError();
+            if (is_folder(current)) continue;
+            if (code == ERROR_ALREADY_EXISTS) return ENOTDIR;
+            ::SetLastError(code);
+            return failure(current);
+        }
+        return 0;
     }
 };
 

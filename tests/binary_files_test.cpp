@@ -8,6 +8,7 @@
 #include "compile/binary_files.hpp"
 #include "model/binary_encode.hpp"
 #include "platform/encoding.hpp"
+#include "test_support.hpp"
 
 namespace sb {
 namespace {

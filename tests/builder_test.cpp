@@ -24,7 +24,7 @@ struct BuilderCopy {
     TempDir dir;
     std::filesystem::path exe = dir / "scenario_builder";
     BuilderCopy() { std::filesystem::copy_file(SB_BUILDER_PATH, exe); }
-    test::ProcessResult run(const std::filesystem::path& cwd) { return test::run_process({exe.string()}, cwd); }
+    test::ProcessResult run(const std::filesystem::path& cwd) { return test::run_process({utf8_of(exe)}, cwd); }
 };
 
 TEST(Builder, WritesItsFilesBesideItselfFromAnyWorkingDirectory) {
@@ -58,7 +58,7 @@ TEST(Builder, FailingFileEndsTheRunAndKeepsOlderFiles) {
     test::spit(builder.dir / "Canicattì_ZivuzodazI_823_rallentamenti.txt", older);
     const auto result = builder.run(builder.dir.path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("Impossibile sostituire \"" + (builder.dir / "Canicattì_ZivuzodazI_823_note.txt").string() +
+    EXPECT_NE(result.err.find("Impossibile sostituire \"" + utf8_of(builder.dir / "Canicattì_ZivuzodazI_823_note.txt") +
                               "\": È una directory"),
               std::string::npos)
         << result.err;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoding.hpp"
+
+namespace sb {
+
+// Names in the tests are UTF-8, as inside the program; joined to a path they go
+// through path_from_utf8, since Windows would read a narrow name in its code page.
+inline std::filesystem::path operator/(const std::filesystem::path& dir, const std::string& name) {
+    return dir / path_from_utf8(name);
+}
+inline std::filesystem::path operator/(const std::filesystem::path& dir, const char* name) {
+    return dir / path_from_utf8(name);
+}
+
+}  // namespace sb
 
 namespace sb::test {
 
@@ -70,5 +84,16 @@ ProcessResult run_process(std::vector<std::string> args, const fs::path& cwd = f
 // Why a read-only folder does not stop this test process from writing in it
 // (root; Windows, where the attribute means nothing to folders); nullptr when it does.
 const char* read_only_folders_unenforced();
+
+// Another program's hold on a file, as the simulator keeps its files open.
+class Holder {
+public:
+    virtual ~Holder() = default;
+};
+// Opens `path` for reading and lets nobody else write, replace or delete it
+// while the holder lives; nullptr where the system has no such lock.
+std::unique_ptr<Holder> hold_open(const fs::path& path);
+// Gives `path` the read-only attribute; false where files have none.
+bool set_read_only(const fs::path& path);
 
 }  // namespace sb::test

@@ -37,4 +37,9 @@ const char* read_only_folders_unenforced() {
     return ::geteuid() == 0 ? "root writes into read-only directories" : nullptr;
 }
 
+// Locks on POSIX are advisory: nothing stops a rename over an open file.
+std::unique_ptr<Holder> hold_open(const fs::path&) { return nullptr; }
+
+bool set_read_only(const fs::path&) { return false; }
+
 }  // namespace sb::test

@@ -80,4 +80,29 @@ const char* read_only_folders_unenforced() {
     return "Windows does not stop writes into a folder with the read-only attribute";
 }
 
+namespace {
+
+class OpenHandle final : public Holder {
+public:
+    explicit OpenHandle(HANDLE h) : h_(h) {}
+    ~OpenHandle() override { ::CloseHandle(h_); }
+
+private:
+    HANDLE h_;
+};
+
+}  // namespace
+
+std::unique_ptr<Holder> hold_open(const fs::path& path) {
+    const HANDLE h = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileW");
+    return std::make_unique<OpenHandle>(h);
+}
+
+bool set_read_only(const fs::path& path) {
+    const DWORD a = ::GetFileAttributesW(path.wstring().c_str());
+    return a != INVALID_FILE_ATTRIBUTES && ::SetFileAttributesW(path.wstring().c_str(), a | FILE_ATTRIBUTE_READONLY);
+}
+
 }  // namespace sb::test
