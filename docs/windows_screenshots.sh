@@ -4,12 +4,13 @@
 # under Wine on a virtual X display (Xvfb) and crops a screenshot of it.
 #
 #   make windows && cmake --build --preset windows --target scenario_preview
-#   docs/windows_screenshots.sh          # writes docs/windows_attendere.png, docs/windows_errore_1250.png
+#   docs/windows_screenshots.sh    # writes docs/windows_attendere.png, windows_errore_1250.png, windows_file_failure.png
 #
 # Needs wine64, xvfb, x11-apps (xwd) and imagemagick (convert). The builder's
 # own descriptions are fixed and never reach `errore`, so both pictures come
 # from scenario_preview, which shows the same wait window and runs the same
-# compile step on a description with a signal in segment 1.
+# compile step on a description with a signal in segment 1. The third picture
+# is the real builder meeting a folder where a file of its should go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preview=$PWD/build-windows/bin/scenario_preview.exe
@@ -37,10 +38,10 @@ sleep 2
 
 # Started as from Explorer ("start", no standard input): the program knows a
 # person is there and the message box waits for OK.
-shot() {  # shot SECONDS OUTPUT ARGS...
+shot() {  # shot SECONDS OUTPUT PROGRAM ARGS...
     local wait=$1 out=$2
     shift 2
-    "$wine" start /unix "$preview" "$@" >/dev/null 2>&1 </dev/null
+    "$wine" start /unix "$@" >/dev/null 2>&1 </dev/null
     sleep "$wait"
     xwd -root -silent | convert xwd:- -crop 640x400+0+0 +repage "$work/desk.png"
     local desk
@@ -49,6 +50,10 @@ shot() {  # shot SECONDS OUTPUT ARGS...
     "$wineserver" -k 2>/dev/null || true
     sleep 2
 }
-shot 8 docs/windows_attendere.png attesa 30
-shot 8 docs/windows_errore_1250.png errore
-echo "docs/windows_attendere.png docs/windows_errore_1250.png"
+shot 8 docs/windows_attendere.png "$preview" attesa 30
+shot 8 docs/windows_errore_1250.png "$preview" errore
+# The real builder, with a folder where its route notes should go.
+mkdir -p "$work/Prova ì/Canicattì_ZivuzodazI_823_note.txt"
+cp build-windows/bin/scenario_builder.exe "$work/Prova ì/"
+shot 8 docs/windows_file_failure.png "$work/Prova ì/scenario_builder.exe"
+echo "docs/windows_attendere.png docs/windows_errore_1250.png docs/windows_file_failure.png"
