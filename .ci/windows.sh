@@ -11,6 +11,7 @@ need=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
 command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+command -v pgrep >/dev/null || need+=(procps)
 if [ "${#need[@]}" -gt 0 ]; then
     apt-get update -q
     apt-get install -y -q "${need[@]}" </dev/null

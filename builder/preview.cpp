@@ -2,6 +2,7 @@
 // builder's wait window for N seconds; "errore" runs the compile step on a
 // description with a signal in segment 1, so that `errore` shows its message
 // box. The builder itself never gets there: its descriptions are fixed.
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
     sb::set_scenario_names(st);
     sb::show_wait_window();
     if (args.size() == 2 && args[0] == "attesa") {
-        std::this_thread::sleep_for(std::chrono::seconds(std::stoi(args[1])));
+        int seconds = 0;
+        const auto [end, ec] = std::from_chars(args[1].data(), args[1].data() + args[1].size(), seconds);
+        if (ec != std::errc{} || end != args[1].data() + args[1].size() || seconds < 0) return 1;
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
         return 0;
     }
     if (args.size() != 1 || args[0] != "errore") return 1;
