@@ -51,11 +51,18 @@ TEST(SystemFiles, FileThatCannotBeReplacedKeepsTheOlderSetAndSaysWhy) {
         const fs::path blocked = set.back().first;
         std::unique_ptr<test::Holder> holder;
         if (!c.block(blocked, holder)) GTEST_SKIP() << "only Windows locks files against replacement";
+        const std::string expected = "Impossibile sostituire \"" + utf8_of(blocked) + "\": " + c.reason;
         try {
             replace_file_set(system_files(), set);
             ADD_FAILURE() << "the set was replaced";
         } catch (const FileSystemError& failure) {
-            EXPECT_EQ(failure.message(), "Impossibile sostituire \"" + utf8_of(blocked) + "\": " + c.reason);
+            EXPECT_EQ(failure.message(), expected);
+        }
+        try {
+            replace_file(system_files(), blocked, "nuovo");
+            ADD_FAILURE() << "the file was replaced";
+        } catch (const FileSystemError& failure) {
+            EXPECT_EQ(failure.message(), expected);
         }
         holder.reset();
         expect_old_set_and_nothing_else(dir, set);
