@@ -159,6 +159,7 @@ public:
             const DWORD chunk = size < (1u << 30) ? static_cast<DWORD>(size) : (1u << 30);
             DWORD written = 0;
             if (!::WriteFile(handle_of(fd), data, chunk, &written, nullptr)) return failure({});
+            if (written == 0) return EIO;  // no progress would loop for ever
             data += written;
             size -= written;
         }
