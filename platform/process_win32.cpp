@@ -52,8 +52,9 @@ std::vector<std::string> command_line_arguments(int, char**) {
 // same as elsewhere; a console shows it as UTF-8.
 void prepare_console_output() {
     ::SetConsoleOutputCP(CP_UTF8);
-    ::_setmode(::_fileno(stdout), _O_BINARY);
-    ::_setmode(::_fileno(stderr), _O_BINARY);
+    // A window program started from Explorer has no standard streams at all.
+    for (FILE* stream : {stdout, stderr})
+        if (::_fileno(stream) >= 0) ::_setmode(::_fileno(stream), _O_BINARY);
 }
 
 }  // namespace sb
