@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Extra cache settings for the configure step, e.g. -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CONFIGURE_FLAGS ?=
 
-.PHONY: all configure build run test bench asan clean
+.PHONY: all configure build run test bench asan windows windows-test clean
 
 all: build
 
@@ -32,5 +32,16 @@ asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# The Windows programs, cross-compiled: build-windows/bin/*.exe.
+windows:
+	cmake --preset windows $(CONFIGURE_FLAGS)
+	cmake --build --preset windows -j $(JOBS) --target scenario_builder scenario_tool
+
+# The whole suite cross-compiled and run under Wine (see README, "Windows").
+windows-test:
+	cmake --preset windows $(CONFIGURE_FLAGS)
+	cmake --build --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
+
 clean:
-	rm -rf build build-debug build-asan build-fuzz
+	rm -rf build build-debug build-asan build-fuzz build-windows

@@ -62,7 +62,7 @@ int run_builder(RunState& st) {
         if (!end.message.empty()) std::cerr << end.message << std::endl;
         return end.status;
     } catch (const FileSystemError& failure) {
-        std::cerr << failure.message() << std::endl;
+        show_failure(failure.message(), st.interactive);
         return 1;
     }
     if (st.ErrorCode != 0) {

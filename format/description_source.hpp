@@ -8,6 +8,7 @@
 #include <string>
 
 #include "format/diagnostics.hpp"
+#include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 
 namespace sb {
@@ -27,7 +28,7 @@ class FileDescription final : public DescriptionSource {
 public:
     FileDescription(FileLayer& files, std::filesystem::path path, bool delete_after)
         : files_(files), path_(std::move(path)), delete_after_(delete_after) {}
-    std::string display_name() const override { return path_.string(); }
+    std::string display_name() const override { return utf8_of(path_); }
     bool exists() override { return files_.exists(path_); }
     // A missing description is the reader's own error (101 or 25), not a file failure.
     bool load(std::string& bytes) override {

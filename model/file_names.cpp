@@ -20,7 +20,7 @@ Text file_name(const RunState& st, OutputFile which) {
 }
 
 std::filesystem::path output_path(const RunState& st, OutputFile which) {
-    return st.OutputDir / to_utf8(file_name(st, which));
+    return st.OutputDir / path_from_utf8(to_utf8(file_name(st, which)));
 }
 
 }  // namespace sb

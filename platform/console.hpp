@@ -13,6 +13,10 @@ void show_wait_window();
 // is answered. `wait` is false when nobody could answer (no terminal).
 void show_message_box(std::string_view utf8, bool wait);
 
+// Shows `utf8`, a failure that ends the run, on standard error and, where the
+// program has no console, as a message box when `wait` says someone can answer.
+void show_failure(std::string_view utf8, bool wait);
+
 // Whether standard input is a terminal, so a message box can be answered.
 bool input_is_interactive();
 

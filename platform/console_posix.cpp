@@ -17,6 +17,8 @@ void show_message_box(std::string_view utf8, bool wait) {
     std::getline(std::cin, ok);
 }
 
+void show_failure(std::string_view utf8, bool) { std::cerr << utf8 << std::endl; }
+
 bool input_is_interactive() { return ::isatty(STDIN_FILENO) != 0; }
 
 }  // namespace sb

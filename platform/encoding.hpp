@@ -2,6 +2,7 @@
 // The one place where text crosses between Windows-1252 (inside the program
 // and in every file it writes) and UTF-8 (file names, terminal, source code).
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ std::string to_utf8(std::string_view cp1252);
 // Windows-1252 text from a UTF-8 literal of the program's own; an unmappable
 // character there is a programming error (std::logic_error).
 std::string w1252(std::string_view utf8_literal);
+
+// File names are UTF-8 inside the program; a path holds them in the system's
+// own form (UTF-16 on Windows), so crossing goes through these two.
+std::filesystem::path path_from_utf8(std::string_view utf8);
+std::string utf8_of(const std::filesystem::path& path);
 
 // Lower case in Windows-1252, as the check codes need it.
 char lower_cp1252(char c);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/encoding.hpp"
+
 #include <utility>
 
 namespace sb {
@@ -22,7 +24,7 @@ const char* verb(FileAction action) {
 }  // namespace
 
 std::string FileSystemError::message() const {
-    return std::string("Impossibile ") + verb(action) + " \"" + path.string() + "\": " + system_reason(error_number);
+    return std::string("Impossibile ") + verb(action) + " \"" + utf8_of(path) + "\": " + system_reason(error_number);
 }
 
 namespace {
@@ -54,7 +56,7 @@ PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_vie
     PendingFile pending{target, {}, {}};
     int fd = -1;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (const int err = files.open_temp(dir, target.filename().string(), pending.temp, fd))
+    if (const int err = files.open_temp(dir, utf8_of(target.filename()), pending.temp, fd))
         throw FileSystemError{FileAction::Write, target, err};
     int err = files.write_all(fd, bytes.data(), bytes.size());
     if (!err) err = files.sync(fd);
@@ -77,14 +79,14 @@ namespace {
 
 // Beside the temporary, under the same random part of the name.
 fs::path backup_name(const fs::path& temp, int attempt) {
-    std::string name = temp.filename().string();
+    std::string name = utf8_of(temp.filename());
     const auto at = name.rfind(".tmp-");
     if (at != std::string::npos)
         name.replace(at, 5, ".bak-");
     else
         name += ".bak";
     if (attempt > 0) name.append("-").append(std::to_string(attempt));
-    return temp.parent_path() / name;
+    return temp.parent_path() / path_from_utf8(name);
 }
 
 // Takes a second name for the previous target; an empty backup means there

@@ -12,4 +12,10 @@ std::filesystem::path executable_dir() {
     return exe.parent_path();
 }
 
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void prepare_console_output() {}
+
 }  // namespace sb

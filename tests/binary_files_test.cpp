@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +8,7 @@
 #include "compile/binary_files.hpp"
 #include "model/binary_encode.hpp"
 #include "platform/encoding.hpp"
+#include "test_support.hpp"
 
 namespace sb {
 namespace {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "format/document_writer.hpp"
 #include "platform/encoding.hpp"
 #include "compile/errore.hpp"
@@ -26,7 +24,7 @@ struct BuilderCopy {
     TempDir dir;
     std::filesystem::path exe = dir / "scenario_builder";
     BuilderCopy() { std::filesystem::copy_file(SB_BUILDER_PATH, exe); }
-    test::ProcessResult run(const std::filesystem::path& cwd) { return test::run_process({exe.string()}, cwd); }
+    test::ProcessResult run(const std::filesystem::path& cwd) { return test::run_process({utf8_of(exe)}, cwd); }
 };
 
 TEST(Builder, WritesItsFilesBesideItselfFromAnyWorkingDirectory) {
@@ -60,7 +58,7 @@ TEST(Builder, FailingFileEndsTheRunAndKeepsOlderFiles) {
     test::spit(builder.dir / "Canicattì_ZivuzodazI_823_rallentamenti.txt", older);
     const auto result = builder.run(builder.dir.path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("Impossibile sostituire \"" + (builder.dir / "Canicattì_ZivuzodazI_823_note.txt").string() +
+    EXPECT_NE(result.err.find("Impossibile sostituire \"" + utf8_of(builder.dir / "Canicattì_ZivuzodazI_823_note.txt") +
                               "\": È una directory"),
               std::string::npos)
         << result.err;
@@ -71,7 +69,8 @@ TEST(Builder, FailingFileEndsTheRunAndKeepsOlderFiles) {
 }
 
 TEST(Builder, ReadOnlyDirectoryEndsTheRunWithStatusOne) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories; covered by the directory-in-the-way case";
+    if (const char* why = test::read_only_folders_unenforced())
+        GTEST_SKIP() << why << "; covered by the directory-in-the-way case";
     BuilderCopy builder;
     const std::string older = "vecchia linea\r\n";
     test::spit(builder.dir / "Canicattì_ZivuzodazI_linea.txt", older);

@@ -198,7 +198,7 @@ protected:
 
     static std::vector<std::string> names_in(const fs::path& dir) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(utf8_of(entry.path().filename()));
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -209,17 +209,17 @@ TEST_F(DescriptionsCommand, WritesBothFilesUnderTheShippedNamesAndRewritesThemId
     const fs::path route = target / "Canicattì_ZivuzodazI_linea.txt";
     const fs::path service = target / "Canicattì_ZivuzodazI_823-.txt";
 
-    const Outcome first = run({"--out", target.string()});
+    const Outcome first = run({"--out", utf8_of(target)});
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.out, route.string() + "\n" + service.string() + "\n");
-    EXPECT_EQ(names_in(target), (std::vector<std::string>{service.filename().string(), route.filename().string()}));
+    EXPECT_EQ(first.out, utf8_of(route) + "\n" + utf8_of(service) + "\n");
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{utf8_of(service.filename()), utf8_of(route.filename())}));
     const std::string route_bytes = slurp(route), service_bytes = slurp(service);
     EXPECT_EQ(route_bytes.size(), 6965u);
     EXPECT_EQ(service_bytes.size(), 2575u);
     EXPECT_EQ(route_bytes, document_bytes(route_description_lines()));
     EXPECT_EQ(service_bytes, document_bytes(service_description_lines()));
 
-    const Outcome second = run({"--out", target.string()});
+    const Outcome second = run({"--out", utf8_of(target)});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(slurp(route), route_bytes);
     EXPECT_EQ(slurp(service), service_bytes);
@@ -227,14 +227,14 @@ TEST_F(DescriptionsCommand, WritesBothFilesUnderTheShippedNamesAndRewritesThemId
 }
 
 TEST_F(DescriptionsCommand, OtherNamesChangeOnlyTheFileNames) {
-    const Outcome r = run({"--out", dir_.string(), "--name", "Prova è", "--train=17"});
+    const Outcome r = run({"--out", utf8_of(dir_), "--name", "Prova è", "--train=17"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(dir_ / "Prova è_linea.txt"), document_bytes(route_description_lines()));
     EXPECT_EQ(slurp(dir_ / "Prova è_17-.txt"), document_bytes(service_description_lines()));
 }
 
 TEST_F(DescriptionsCommand, RejectsBadInvocationsWithoutWritingAnything) {
-    const std::string out = (dir_ / "out").string();
+    const std::string out = utf8_of(dir_ / "out");
     const std::vector<std::vector<std::string>> cases = {
         {},                                     // no --out
         {"--out"},                              // no value
@@ -256,7 +256,7 @@ TEST_F(DescriptionsCommand, RejectsBadInvocationsWithoutWritingAnything) {
 TEST_F(DescriptionsCommand, ReportsAFileSystemFailure) {
     const fs::path blocker = dir_ / "un_file";
     std::ofstream(blocker) << "x";
-    const Outcome r = run({"--out", (blocker / "sotto").string()});
+    const Outcome r = run({"--out", utf8_of(blocker / "sotto")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Impossibile creare la cartella"), std::string::npos) << r.err;
 }

@@ -4,8 +4,6 @@
 // binary files all old or all new, with no temporary or backup file left.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -20,6 +18,7 @@
 #include "faulty_files.hpp"
 #include "test_support.hpp"
 #include "tool/commands.hpp"
+#include "platform/encoding.hpp"
 
 namespace sb {
 namespace {
@@ -38,7 +37,7 @@ const std::vector<OutputFile> descriptions = {OutputFile::RouteDescription, Outp
 std::string name_of(OutputFile file) {
     RunState st;
     set_scenario_names(st);
-    return output_path(st, file).filename().string();
+    return utf8_of(output_path(st, file).filename());
 }
 
 struct Outcome {
@@ -71,7 +70,7 @@ const std::map<std::string, std::string>& fresh() {
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(utf8_of(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -124,7 +123,7 @@ void expect_nothing_lost(const TempDir& dir, const Outcome& run, const std::stri
     if (run.status != 0) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("Impossibile "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("\"" + dir.path().string() + "/"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\"" + utf8_of(dir.path() / "")), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(": " + reason + "\n"), std::string::npos) << run.err;
     }
 }
@@ -192,7 +191,7 @@ TEST(FaultInjection, OutputNameTakenByADirectory) {
         const Outcome run = build(dir.path(), system_files());
         SCOPED_TRACE(name + ": " + run.err);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("\"" + (dir / name).string() + "\": È una directory"), std::string::npos);
+        EXPECT_NE(run.err.find("\"" + utf8_of(dir / name) + "\": È una directory"), std::string::npos);
         EXPECT_TRUE(std::filesystem::is_directory(dir / name / "dentro"));
         expect_nothing_lost(dir, run, "È una directory", nullptr, name);
     }
@@ -276,7 +275,7 @@ public:
     const std::filesystem::path& out() const { return out_; }
 
     Outcome compile(FileLayer& files) const {
-        const tool::Args args = {"--route", route_.string(), "--service", service_.string(), "--out", out_.string()};
+        const tool::Args args = {"--route", utf8_of(route_), "--service", utf8_of(service_), "--out", utf8_of(out_)};
         UseFiles use(files);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -314,7 +313,7 @@ public:
         } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_NE(run.err.find("Impossibile "), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find("\"" + work_.path().string() + "/"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("\"" + utf8_of(work_.path() / "")), std::string::npos) << run.err;
             EXPECT_NE(run.err.find(": " + reason + "\n"), std::string::npos) << run.err;
         }
     }
@@ -368,14 +367,14 @@ TEST(FaultInjection, ToolCompileOnAFullDiskARefusingDirectoryAndADirectoryInTheW
         SCOPED_TRACE(name_of(f));
         const Outcome run = tool.compile(system_files());
         tool.expect_nothing_lost(run, "È una directory", nullptr, name_of(f));
-        EXPECT_NE(run.err.find("\"" + (tool.out() / name_of(f)).string() + "\": È una directory"), std::string::npos);
+        EXPECT_NE(run.err.find("\"" + utf8_of(tool.out() / name_of(f)) + "\": È una directory"), std::string::npos);
     }
 }
 
 // Permissions bind every user but root; RefusingEveryChange and the tool's
 // refusing directory cover the same ground for root too.
 TEST(FaultInjection, ReadOnlyOutputDirectory) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
+    if (const char* why = test::read_only_folders_unenforced()) GTEST_SKIP() << why;
     const auto read_only = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec;
     TempDir dir;
     leave_previous_run(dir);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_layer.hpp"
+#include "platform/encoding.hpp"
 
 namespace sb::test {
 
@@ -111,7 +112,7 @@ private:
         int err = count_ == nth_ ? nth_error_ : 0;
         if (const auto it = persistent_.find(op); it != persistent_.end() && k >= it->second.first)
             err = it->second.second;
-        if (err) injected_ += std::string(op_name(op)) + " " + path.string() + "\n";
+        if (err) injected_ += std::string(op_name(op)) + " " + utf8_of(path) + "\n";
         return err;
     }
 

@@ -710,7 +710,7 @@ TEST_F(PlotCommand, DrawsWhatAScenarioCompiledWithAnErrorHolds) {
     ASSERT_NE(text.find(gradient), std::string::npos);
     text.replace(text.find(gradient), gradient.size(), gradient + "curvax,  20200,  300\r\n");
     spit(route, text);
-    ASSERT_EQ(tool({"compile", "--route", route.string(), "--service", "src/Canicattì_ZivuzodazI_823-.txt", "--out",
+    ASSERT_EQ(tool({"compile", "--route", utf8_of(route), "--service", "src/Canicattì_ZivuzodazI_823-.txt", "--out",
                     "scenario"})
                   .status,
               2);

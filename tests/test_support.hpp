@@ -1,18 +1,31 @@
 #pragma once
 // Temporary directories and child processes for the tests.
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/encoding.hpp"
+
+namespace sb {
+
+// Names in the tests are UTF-8, as inside the program; joined to a path they go
+// through path_from_utf8, since Windows would read a narrow name in its code page.
+inline std::filesystem::path operator/(const std::filesystem::path& dir, const std::string& name) {
+    return dir / path_from_utf8(name);
+}
+inline std::filesystem::path operator/(const std::filesystem::path& dir, const char* name) {
+    return dir / path_from_utf8(name);
+}
+
+}  // namespace sb
 
 namespace sb::test {
 
@@ -31,9 +44,12 @@ inline void spit(const fs::path& path, const std::string& bytes) {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (fs::path(::testing::TempDir()) / "sb_test_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        path_ = pattern;
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = path_from_utf8(::testing::TempDir()) / ("sb_test_" + std::to_string(seed()));
+            if (fs::create_directory(path_)) return;
+        }
+        throw std::runtime_error("no temporary directory");
     }
     ~TempDir() {
         std::error_code ec;
@@ -43,11 +59,11 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
+    fs::path operator/(const std::string& name) const { return path_ / path_from_utf8(name); }
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(path_)) out.push_back(utf8_of(e.path().filename()));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -62,32 +78,22 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs `args` in `cwd` with standard input from /dev/null.
-inline ProcessResult run_process(std::vector<std::string> args, const fs::path& cwd = fs::current_path()) {
-    TempDir capture;
-    const fs::path out = capture / "stdout", err = capture / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int i = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(i, 0);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ProcessResult result;
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = slurp(out);
-    result.err = slurp(err);
-    return result;
-}
+// Runs `args` (UTF-8) in `cwd` with standard input from the null device.
+ProcessResult run_process(std::vector<std::string> args, const fs::path& cwd = fs::current_path());
+
+// Why a read-only folder does not stop this test process from writing in it
+// (root; Windows, where the attribute means nothing to folders); nullptr when it does.
+const char* read_only_folders_unenforced();
+
+// Another program's hold on a file, as the simulator keeps its files open.
+class Holder {
+public:
+    virtual ~Holder() = default;
+};
+// Opens `path` for reading and lets nobody else write, replace or delete it
+// while the holder lives; nullptr where the system has no such lock.
+std::unique_ptr<Holder> hold_open(const fs::path& path);
+// Gives `path` the read-only attribute; false where files have none.
+bool set_read_only(const fs::path& path);
 
 }  // namespace sb::test

@@ -30,7 +30,7 @@ std::string service_with(const std::string& lines) {
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
     if (!fs::exists(dir)) return names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(utf8_of(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -309,7 +309,7 @@ TEST_F(CompileCommand, WritesTheBinaryFilesUnderTheirNames) {
         std::vector<std::string> printed;
         for (std::size_t start = 0; start < r.out.size();) {
             const auto nl = r.out.find('\n', start);
-            printed.push_back(fs::path(r.out.substr(start, nl - start)).filename().string());
+            printed.push_back(utf8_of(path_from_utf8(r.out.substr(start, nl - start)).filename()));
             start = nl + 1;
         }
         std::sort(printed.begin(), printed.end());
@@ -321,7 +321,8 @@ TEST_F(CompileCommand, ContentErrorStillWritesTheBinaryFiles) {
     const Outcome r = compile(route_with("curvad,  100,  200\r\n"), service_with(""), {"--json"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(names_in(dir_ / "out").size(), 3u);
-    EXPECT_TRUE(contains(r.out, "\"outputs\":[\"out/" + shipped_name + "_linea.dat\",")) << r.out;
+    const std::string separator = fs::path::preferred_separator == '/' ? "/" : "\\\\";  // as JSON writes it
+    EXPECT_TRUE(contains(r.out, "\"outputs\":[\"out" + separator + shipped_name + "_linea.dat\",")) << r.out;
 }
 
 TEST_F(CompileCommand, ObjectInTheFirstSegmentEndsWithErroreAndNoBinaryFile) {

@@ -149,7 +149,7 @@ void report_content_error(const RunState& st, const Input& route, Report& r) {
     if (st.ErrorHasPosition) headline += " (posizione " + std::to_string(st.ErrorPosition) + " m)";
     const SourcePlace& place = st.ErrorSource;
     if (!place.file.empty()) r.file = place.file;
-    else if (route_code(st.ErrorCode)) r.file = route.path.string();
+    else if (route_code(st.ErrorCode)) r.file = utf8_of(route.path);
     if (r.file && place.line > 0) {
         r.line = place.line;
         r.column = place.column;
@@ -208,10 +208,10 @@ int cmd_compile(const Args& args) {
                                "\": si accettano auto, utf-8 e windows-1252");
     const bool warnings_fail = options.has("--avvisi-come-errori") || options.has("--warnings-as-errors");
     const bool plan = !options.has("--no-plan");
-    st.OutputDir = *options.get("--out");
+    st.OutputDir = path_from_utf8(*options.get("--out"));
 
     Report report;
-    Input route{*options.get("--route"), {}}, service{*options.get("--service"), {}};
+    Input route{path_from_utf8(*options.get("--route")), {}}, service{path_from_utf8(*options.get("--service")), {}};
     const auto file_failure = [&](const FileSystemError& failure) {
         report.status = 1;
         report.message = failure.message();
@@ -235,14 +235,14 @@ int cmd_compile(const Args& args) {
             for (const Input* input : {&route, &service}) {
                 std::error_code ec;
                 if (fs::equivalent(out, input->path, ec) && !ec)
-                    return usage(json, "il file binario \"" + out.string() + "\" sostituirebbe la descrizione \"" +
-                                           input->path.string() + "\": scegliere un'altra cartella o un altro nome");
+                    return usage(json, "il file binario \"" + utf8_of(out) + "\" sostituirebbe la descrizione \"" +
+                                           utf8_of(input->path) + "\": scegliere un'altra cartella o un altro nome");
             }
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
 
         const auto input_of = [](const Input& in) {
-            return DescriptionInput{in.path.string(), in.missing ? std::nullopt : std::optional<std::string>(in.bytes)};
+            return DescriptionInput{utf8_of(in.path), in.missing ? std::nullopt : std::optional<std::string>(in.bytes)};
         };
         outcome = compile_descriptions(st, input_of(route), input_of(service), plan, *encoding);
         report.status = outcome.status;
@@ -250,7 +250,7 @@ int cmd_compile(const Args& args) {
         report.message = outcome.end_message;
         if (outcome.status == 0 || outcome.status == 2)
             for (const auto& out : binary_paths(st, plan))
-                if (st.files->exists(out)) report.outputs.push_back(out.string());
+                if (st.files->exists(out)) report.outputs.push_back(utf8_of(out));
     } catch (const FileSystemError& failure) {
         report_content_error(st, route, report);
         report.diagnostics = outcome.diagnostics;

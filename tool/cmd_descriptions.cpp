@@ -52,7 +52,7 @@ int cmd_descriptions(const Args& args) {
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
         return usage_error(*bad);
 
-    st.OutputDir = *out;
+    st.OutputDir = path_from_utf8(*out);
     try {
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
@@ -62,8 +62,8 @@ int cmd_descriptions(const Args& args) {
         std::cerr << failure.message() << std::endl;
         return 1;
     }
-    std::cout << output_path(st, OutputFile::RouteDescription).string() << '\n'
-              << output_path(st, OutputFile::ServiceDescription).string() << std::endl;
+    std::cout << utf8_of(output_path(st, OutputFile::RouteDescription)) << '\n'
+              << utf8_of(output_path(st, OutputFile::ServiceDescription)) << std::endl;
     return 0;
 }
 

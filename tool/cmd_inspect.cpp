@@ -260,12 +260,13 @@ void show_plan(const std::string& file, const DecodedPlan& plan, bool json, bool
 
 // Reads the file whole, refusing one bigger than any build writes before reading it.
 std::optional<std::string> read_scenario_file(const std::string& file, FileKind kind, std::string& bytes) {
+    const std::filesystem::path path = path_from_utf8(file);
     std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
+    const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > max_file_bytes(kind))
         return "\"" + file + "\": file troppo grande (" + std::to_string(size) + " byte) per un file di tipo " +
                kind_word(kind) + " (al massimo " + std::to_string(max_file_bytes(kind)) + " byte)";
-    if (const int err = system_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
+    if (const int err = system_files().read_all(path, bytes)) return FileSystemError{FileAction::Read, path, err}.message();
     return std::nullopt;
 }
 
@@ -305,7 +306,7 @@ int cmd_inspect(const Args& args) {
         kind = kind_from_word(*word);
         if (!kind) return usage_error("tipo \"" + *word + "\" sconosciuto: usare dat, sim o plan");
     } else {
-        kind = kind_from_name(std::filesystem::path(file).filename().string());
+        kind = kind_from_name(utf8_of(path_from_utf8(file).filename()));
         if (!kind)
             return usage_error("dal nome \"" + file + "\" non si capisce il tipo del file: usare --kind dat|sim|plan");
     }

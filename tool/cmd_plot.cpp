@@ -60,11 +60,11 @@ int failure(const std::string& message) {
 std::optional<std::string> read_table(const fs::path& file, FileKind kind, const char* what, std::string& bytes) {
     std::error_code ec;
     const auto status = fs::status(file, ec);
-    if (!fs::exists(status)) return std::string("manca ") + what + " \"" + file.string() + "\"";
-    if (fs::is_directory(status)) return std::string(what) + " \"" + file.string() + "\" è una cartella";
+    if (!fs::exists(status)) return std::string("manca ") + what + " \"" + utf8_of(file) + "\"";
+    if (fs::is_directory(status)) return std::string(what) + " \"" + utf8_of(file) + "\" è una cartella";
     const auto size = fs::file_size(file, ec);
     if (!ec && size > max_file_bytes(kind))
-        return std::string(what) + " \"" + file.string() + "\" è troppo grande (" + std::to_string(size) +
+        return std::string(what) + " \"" + utf8_of(file) + "\" è troppo grande (" + std::to_string(size) +
                " byte, al massimo " + std::to_string(max_file_bytes(kind)) + ")";
     if (const int err = system_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
     return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<double> parse_km(std::string text) {
 }
 
 std::string invalid(const fs::path& file, const char* what, const std::string& reason) {
-    return std::string(what) + " \"" + file.string() + "\" non è valido: " + reason;
+    return std::string(what) + " \"" + utf8_of(file) + "\" non è valido: " + reason;
 }
 
 }  // namespace
@@ -109,8 +109,8 @@ int cmd_plot(const Args& args) {
         return usage_error(*bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
         return usage_error(*bad);
-    st.OutputDir = *options.get("--dir");
-    const fs::path out = *options.get("--out");
+    st.OutputDir = path_from_utf8(*options.get("--dir"));
+    const fs::path out = path_from_utf8(*options.get("--out"));
     PlotView view;
     view.progressive = options.has("--progressive");
     for (const auto& [name, bound] : {std::pair{"--da", &view.from}, std::pair{"--a", &view.to}}) {
@@ -129,7 +129,7 @@ int cmd_plot(const Args& args) {
     for (const auto& input : {segment_file, scenario_file, plan_file}) {
         std::error_code ec;
         if (fs::equivalent(out, input, ec) && !ec)
-            return usage_error("il disegno \"" + out.string() + "\" sostituirebbe il file \"" + input.string() + "\"");
+            return usage_error("il disegno \"" + utf8_of(out) + "\" sostituirebbe il file \"" + utf8_of(input) + "\"");
     }
 
     PlotInput input;
@@ -158,7 +158,7 @@ int cmd_plot(const Args& args) {
         if (!d.ok()) return failure(invalid(plan_file, "la planimetria", d.error));
         input.plan = std::move(d.table);
     } else {
-        std::cerr << "scenario_tool plot: manca la planimetria \"" << plan_file.string()
+        std::cerr << "scenario_tool plot: manca la planimetria \"" << utf8_of(plan_file)
                   << "\": si disegna solo il profilo" << std::endl;
     }
     bytes.clear();
@@ -174,7 +174,7 @@ int cmd_plot(const Args& args) {
     } catch (const FileSystemError& e) {
         return failure(e.message());
     }
-    std::cout << out.string() << std::endl;
+    std::cout << utf8_of(out) << std::endl;
     return std::cout ? 0 : 1;
 }
 

@@ -1,5 +1,7 @@
+#include "platform/process.hpp"
 #include "tool/commands.hpp"
 
 int main(int argc, char** argv) {
-    return sb::tool::run_tool(sb::tool::Args(argv + 1, argv + argc));
+    sb::prepare_console_output();
+    return sb::tool::run_tool(sb::command_line_arguments(argc, argv));
 }

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The Windows programs: cross-compiled with MinGW-w64, the whole test suite
+# run under Wine, then the promises checked against the Linux build (which
+# .ci/run has made just before): the same files byte for byte, the same JSON.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export DEBIAN_FRONTEND=noninteractive
+started=$SECONDS
+
+need=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+command -v pgrep >/dev/null || need+=(procps)
+if [ "${#need[@]}" -gt 0 ]; then
+    apt-get update -q
+    apt-get install -y -q "${need[@]}" </dev/null
+fi
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all DISPLAY=
+wine_run=$PWD/cmake/wine-run.sh
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cmake --preset windows </dev/null
+cmake --build --preset windows -j "$(nproc)" </dev/null
+ctest --preset windows -j "$(nproc)" </dev/null
+cmake --build --preset default -j "$(nproc)" --target scenario_builder scenario_tool </dev/null
+
+fail() { echo "windows: $*" >&2; exit 1; }
+
+# Only the DLLs of Windows itself.
+for exe in build-windows/bin/scenario_builder.exe build-windows/bin/scenario_tool.exe; do
+    x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | while read -r dll; do
+        case "${dll,,}" in
+            kernel32.dll | user32.dll | gdi32.dll | shell32.dll | advapi32.dll | msvcrt.dll) ;;
+            *) fail "$exe needs $dll" ;;
+        esac
+    done
+done
+
+# The builder in an empty folder whose name holds "ì" and a space, started
+# from elsewhere: the six files beside it, as the Linux builder writes them.
+mkdir -p "$work/linux" "$work/Prova ì due" "$work/elsewhere"
+cp build/bin/scenario_builder "$work/linux/"
+(cd "$work/elsewhere" && "$work/linux/scenario_builder" 2>/dev/null </dev/null)
+cp build-windows/bin/scenario_builder.exe "$work/Prova ì due/"
+(cd "$work/elsewhere" && "$wine_run" "$work/Prova ì due/scenario_builder.exe" 2>/dev/null </dev/null)
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "files in the working directory: $(ls -A "$work/elsewhere")"
+expected=$(cd "$work/linux" && ls -A | grep -v '^scenario_builder$')
+[ "$(echo "$expected" | wc -l)" -eq 6 ] || fail "the Linux builder wrote: $expected"
+[ "$(cd "$work/Prova ì due" && ls -A | grep -v '^scenario_builder.exe$')" = "$expected" ] ||
+    fail "the Windows builder left: $(ls -A "$work/Prova ì due")"
+while read -r name; do cmp "$work/linux/$name" "$work/Prova ì due/$name" || fail "$name differs"; done <<<"$expected"
+
+# The tool's compile on the same descriptions: the shipped ones, one with a
+# content error (written all the same) and one that ends in errore 1250.
+route_with() { printf '[generale]\r\nlunghezza percorso,    2000\r\n[curve]\r\n%s[fine]\r\n' "$1"; }
+service_with() { printf '[generale]\r\nvelocita, 0, 80\r\naderenza, 0, 100\r\n%s[fine]\r\n' "$1"; }
+for case in shipped content-error errore-1250; do
+    for side in linux windows; do
+        dir="$work/compile/$case/$side"
+        mkdir -p "$dir"
+        case $case in
+            shipped)
+                build/bin/scenario_tool descriptions --out "$dir" >/dev/null
+                mv "$dir"/*_linea.txt "$dir/linea è.txt"
+                mv "$dir"/*-.txt "$dir/servizio.txt" ;;
+            content-error)
+                route_with $'curvad,  100,  200\r\n' >"$dir/linea è.txt"
+                service_with "" >"$dir/servizio.txt" ;;
+            errore-1250)
+                route_with "" >"$dir/linea è.txt"
+                service_with $'segnale, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0\r\n' >"$dir/servizio.txt" ;;
+        esac
+    done
+    args=(compile --json --route "linea è.txt" --service servizio.txt --out "uscita ì")
+    set +e
+    (cd "$work/compile/$case/linux" && "$OLDPWD/build/bin/scenario_tool" "${args[@]}" >json 2>/dev/null </dev/null)
+    linux_status=$?
+    (cd "$work/compile/$case/windows" && "$wine_run" "$OLDPWD/build-windows/bin/scenario_tool.exe" "${args[@]}" >json 2>/dev/null </dev/null)
+    windows_status=$?
+    set -e
+    [ "$linux_status" = "$windows_status" ] || fail "$case: status $linux_status on Linux, $windows_status on Windows"
+    # Paths aside: the Windows tool joins with a backslash, which JSON escapes.
+    sed 's#\\\\#/#g' "$work/compile/$case/windows/json" | cmp - "$work/compile/$case/linux/json" ||
+        fail "$case: the JSON differs"
+    (cd "$work/compile/$case" && diff -r linux windows -x json -x '*.txt' >/dev/null) || fail "$case: the binaries differ"
+    echo "windows: compile $case: status $linux_status, same JSON and files"
+done
+
+echo "windows: build, tests and checks took $((SECONDS - started)) s"

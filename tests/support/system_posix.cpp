@@ -1,0 +1,45 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../test_support.hpp"
+
+namespace sb::test {
+
+ProcessResult run_process(std::vector<std::string> args, const fs::path& cwd) {
+    TempDir capture;
+    const fs::path out = capture / "stdout", err = capture / "stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int i = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(i, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ProcessResult result;
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.out = slurp(out);
+    result.err = slurp(err);
+    return result;
+}
+
+const char* read_only_folders_unenforced() {
+    return ::geteuid() == 0 ? "root writes into read-only directories" : nullptr;
+}
+
+// Locks on POSIX are advisory: nothing stops a rename over an open file.
+std::unique_ptr<Holder> hold_open(const fs::path&) { return nullptr; }
+
+bool set_read_only(const fs::path&) { return false; }
+
+}  // namespace sb::test
