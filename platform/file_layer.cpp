@@ -22,7 +22,9 @@ const char* verb(FileAction action) {
 }  // namespace
 
 std::string FileSystemError::message() const {
-    return std::string("Impossibile ") + verb(action) + " \"" + path.string() + "\": " + system_reason(error_number);
+    const std::string reason =
+        error_number == not_regular_file ? "non è un file regolare (una FIFO, un dispositivo?)" : system_reason(error_number);
+    return std::string("Impossibile ") + verb(action) + " \"" + path.string() + "\": " + reason;
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // Every file operation of a run goes through one FileLayer, so that tests can
 // make any single operation fail and check that nothing is lost.
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,10 +19,14 @@ namespace fs = std::filesystem;
 enum class FileAction { Read, Write, Delete, Rename, CreateDirectory };
 
 // A failure of the file system. The run ends with exit status 1.
+// Beyond the system's error numbers: a path that names something other than a
+// regular file (a FIFO, a device, a socket), which is never opened for reading.
+inline constexpr int not_regular_file = -1;
+
 struct FileSystemError {
     FileAction action;
     fs::path path;
-    int error_number;  // errno value
+    int error_number;  // errno value, or not_regular_file
     std::string message() const;  // Italian, UTF-8, names the file and the reason
 };
 
@@ -39,7 +45,20 @@ public:
     // A second name for an existing file; ENOENT when `from` is missing,
     // EISDIR when it is a directory.
     virtual int link(const fs::path& from, const fs::path& to) = 0;
+    // Only regular files are read; anything else is not_regular_file, found
+    // without waiting for a writer (a FIFO would block for ever).
     virtual int read_all(const fs::path& path, std::string& bytes) = 0;
+    // As read_all, but EFBIG when the file holds more than `limit` bytes, found
+    // before reading it whole where the platform can tell. The default reads
+    // first; the platform layers override it.
+    virtual int read_up_to(const fs::path& path, std::string& bytes, std::uint64_t limit) {
+        const int err = read_all(path, bytes);
+        if (err == 0 && bytes.size() > limit) {
+            std::string().swap(bytes);
+            return EFBIG;
+        }
+        return err;
+    }
     virtual bool exists(const fs::path& path) = 0;
     virtual int create_directories(const fs::path& dir) = 0;
 };

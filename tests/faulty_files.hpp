@@ -101,6 +101,10 @@ public:
         if (const int err = inject(Op::Read, path)) return err;
         return inner_.read_all(path, bytes);
     }
+    int read_up_to(const fs::path& path, std::string& bytes, std::uint64_t limit) override {
+        if (const int err = inject(Op::Read, path)) return err;
+        return inner_.read_up_to(path, bytes, limit);
+    }
     bool exists(const fs::path& path) override { return inner_.exists(path); }
     int create_directories(const fs::path& dir) override { return inner_.create_directories(dir); }
 

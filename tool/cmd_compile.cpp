@@ -198,20 +198,26 @@ int cmd_compile(const Args& args) {
     Report report;
     bool ended = false;  // the compile step stopped early with RunEnd
     Input route{*options.get("--route"), {}}, service{*options.get("--service"), {}};
-    const auto file_failure = [&](const FileSystemError& failure) {
+    const auto fail = [&](const std::string& message) {
         report.status = 1;
-        report.message = failure.message();
+        report.message = message;
         std::cerr << report.message << std::endl;
         if (json) print_json(report);
         return 1;
+    };
+    const auto file_failure = [&](const FileSystemError& failure) { return fail(failure.message()); };
+    const auto too_large = [&](const fs::path& path) {
+        return fail("La descrizione \"" + path.string() + "\" è troppo grande: supera il limite di " +
+                    std::to_string(max_description_bytes >> 20) + " MB");
     };
 
     try {
         // Kept only to show source lines; a missing description is the reader's
         // to report (101 for the route, 25 for the service), as in the builder.
         for (Input* input : {&route, &service}) {
-            const int err = st.files->read_all(input->path, input->bytes);
+            const int err = st.files->read_up_to(input->path, input->bytes, max_description_bytes);
             if (err == ENOENT) input->bytes.clear();
+            else if (err == EFBIG) return too_large(input->path);
             else if (err != 0) throw FileSystemError{FileAction::Read, input->path, err};
         }
         // The descriptions are the author's: a binary file must never land on one of them.

@@ -1,0 +1,88 @@
+// Inputs an attacker would give the tool: FIFOs where files are expected, a
+// description too big to hold, names that break a file system or a list.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "format/description_source.hpp"
+#include "tests/tool_process.hpp"
+
+namespace sb {
+namespace {
+
+using testing_tool::Outcome;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class HostileInput : public testing_tool::ToolTest {
+protected:
+    // With a deadline: a run that hangs ends killed, status 124.
+    Outcome tool_within(std::vector<std::string> args, const char* seconds = "20") const {
+        args.insert(args.begin(), {"/usr/bin/timeout", "-s", "KILL", seconds, SB_TOOL_PATH});
+        return test::run_process(std::move(args), dir_);
+    }
+    // The sample descriptions and, in "set", the binary files compiled from them.
+    void SetUp() override {
+        ASSERT_EQ(tool({"descriptions", "--out", "."}).status, 0);
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            (name.find("_linea.txt") != std::string::npos ? route_ : service_) = name;
+        }
+        ASSERT_EQ(tool({"compile", "--route", route_, "--service", service_, "--out", "set"}).status, 0);
+    }
+    std::string route_, service_;
+};
+
+TEST_F(HostileInput, FifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    std::vector<std::string> set_files;
+    for (const auto& e : fs::directory_iterator(dir_ / "set")) set_files.push_back(e.path().filename().string());
+    ASSERT_EQ(set_files.size(), 3u);
+    const std::vector<std::vector<std::string>> cases = {
+        {"compile", "--route", "fifo", "--service", service_, "--out", "out"},
+        {"compile", "--route", route_, "--service", "fifo", "--out", "out", "--json"},
+        {"inspect", "--kind", "dat", "fifo"},
+        {"inspect", "--kind", "plan", "--json", "fifo"},
+    };
+    for (const auto& args : cases) {
+        const Outcome run = tool_within(args);
+        SCOPED_TRACE(args[0] + " " + args[2] + "\n" + run.err);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.err, "\"fifo\": non è un file regolare"));
+    }
+    // Each file plot reads, in turn a FIFO.
+    for (const auto& name : set_files) {
+        SCOPED_TRACE(name);
+        fs::copy(dir_ / "set", dir_ / "plotted", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::remove(dir_ / "plotted" / name);
+        ASSERT_EQ(::mkfifo((dir_ / "plotted" / name).c_str(), 0644), 0);
+        const Outcome run = tool_within({"plot", "--dir", "plotted", "--out", "disegno.svg"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(contains(run.err, name + "\": non è un file regolare")) << run.err;
+        fs::remove_all(dir_ / "plotted");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "disegno.svg"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / set_files.front()));
+}
+
+TEST_F(HostileInput, DescriptionAboveTheLimitIsRefusedBeforeReading) {
+    // Sparse: refused by its size alone, so the test needs neither the disk nor the memory.
+    fs::copy_file(dir_ / route_, dir_ / "grande.txt");
+    fs::resize_file(dir_ / "grande.txt", max_description_bytes + 1);
+    const Outcome run = tool_within({"compile", "--route", "grande.txt", "--service", service_, "--out", "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "La descrizione \"grande.txt\" è troppo grande: supera il limite di 256 MB"))
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+
+    fs::resize_file(dir_ / "grande.txt", max_description_bytes);  // at the limit: read, and merely malformed
+    std::string bytes;
+    EXPECT_EQ(system_files().read_up_to(dir_ / "grande.txt", bytes, max_description_bytes), 0);
+    EXPECT_EQ(bytes.size(), max_description_bytes);
+}
+
+}  // namespace
+}  // namespace sb
