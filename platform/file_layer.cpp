@@ -52,11 +52,19 @@ int rename_twice(FileLayer& files, const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+std::string temp_stem(const fs::path& target) {
+    std::string stem = target.filename().string();
+    if (stem.size() <= max_temp_stem) return stem;
+    std::size_t cut = max_temp_stem;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+    return stem.substr(0, cut);
+}
+
 PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes) {
     PendingFile pending{target, {}, {}};
     int fd = -1;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (const int err = files.open_temp(dir, target.filename().string(), pending.temp, fd))
+    if (const int err = files.open_temp(dir, temp_stem(target), pending.temp, fd))
         throw FileSystemError{FileAction::Write, target, err};
     int err = files.write_all(fd, bytes.data(), bytes.size());
     if (!err) err = files.sync(fd);

@@ -86,6 +86,14 @@ private:
     FileLayer* previous_;
 };
 
+// open_temp adds at most 12 bytes to the stem it is given ("." before,
+// ".tmp-XXXXXX" after) and a backup name 2 more ("-7"): a longer target name
+// lends its temporaries only its first max_temp_stem bytes, so that they stay
+// within the 255-byte limit of a file name wherever the target does.
+inline constexpr std::size_t max_temp_stem = 255 - 14;
+// The stem of `target`'s temporary and backup names.
+std::string temp_stem(const fs::path& target);
+
 // One finished file waiting to be put in place.
 struct PendingFile {
     fs::path target;

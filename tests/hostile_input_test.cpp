@@ -78,10 +78,52 @@ TEST_F(HostileInput, DescriptionAboveTheLimitIsRefusedBeforeReading) {
         << run.err;
     EXPECT_FALSE(fs::exists(dir_ / "out"));
 
-    fs::resize_file(dir_ / "grande.txt", max_description_bytes);  // at the limit: read, and merely malformed
+
+    // The limit itself is allowed; one byte more is not.
+    test::spit(dir_ / "dieci.txt", "0123456789");
     std::string bytes;
-    EXPECT_EQ(system_files().read_up_to(dir_ / "grande.txt", bytes, max_description_bytes), 0);
-    EXPECT_EQ(bytes.size(), max_description_bytes);
+    EXPECT_EQ(system_files().read_up_to(dir_ / "dieci.txt", bytes, 10), 0);
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_EQ(system_files().read_up_to(dir_ / "dieci.txt", bytes, 9), EFBIG);
+    EXPECT_EQ(bytes, "");
+}
+
+TEST_F(HostileInput, NamesAsLongAsTheFileSystemAllows) {
+    const std::string name(240, 'n');  // "<name>_linea.dat" is 250 bytes, its temporaries would be 262
+    for (const char* command : {"compile", "descriptions"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command, "--out", "lunghi", "--name", name};
+        if (args[0] == "compile") args.insert(args.end(), {"--route", route_, "--service", service_});
+        const Outcome run = tool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const auto& e : fs::directory_iterator(dir_ / "lunghi"))
+            EXPECT_EQ(e.path().filename().string().rfind(name, 0), 0u) << "left behind: " << e.path();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "lunghi"), fs::directory_iterator()), 5);
+
+    // One byte too many for the file system: the message names the file that cannot be.
+    const std::string too_long(246, 'n');
+    const Outcome run = tool({"compile", "--route", route_, "--service", service_, "--out", "troppo", "--name", too_long});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "troppo/" + too_long + "_linea.dat\": Nome del file troppo lungo")) << run.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "troppo"));
+}
+
+TEST_F(HostileInput, ControlCharactersInANameAreRefused) {
+    for (const std::string bad : std::vector<std::string>{"a\nb", "a\rb", "\tx", "x\x7f", "\x1b"}) {
+        for (const char* option : {"--name", "--train"}) {
+            for (const char* command : {"compile", "descriptions"}) {
+                std::vector<std::string> args = {command, "--out", "out", option, bad};
+                if (args[0] == "compile") args.insert(args.end(), {"--route", route_, "--service", service_});
+                const Outcome run = tool(args);
+                SCOPED_TRACE(std::string(command) + " " + option + " " + std::to_string(bad.front()));
+                EXPECT_EQ(run.status, 1);
+                EXPECT_TRUE(contains(run.err, "non può contenere caratteri di controllo")) << run.err;
+                EXPECT_EQ(run.out, "");
+                EXPECT_FALSE(fs::exists(dir_ / "out"));
+            }
+        }
+    }
 }
 
 }  // namespace
