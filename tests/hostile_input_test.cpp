@@ -126,5 +126,52 @@ TEST_F(HostileInput, ControlCharactersInANameAreRefused) {
     }
 }
 
+// Whatever the run, the JSON's "stato" follows the exit status.
+TEST_F(HostileInput, JsonStatoNeverSaysOkForAFailure) {
+    test::spit(dir_ / "file", "");
+    test::spit(dir_ / "errata.txt", "[generale]\r\nlunghezza percorso, 2000\r\n[curve]\r\ncurvad, 100, 200\r\n[fine]\r\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* stato;
+    } cases[] = {
+        {{"--route", route_, "--service", service_, "--out", "out"}, 0, "ok"},
+        {{"--route", "errata.txt", "--service", service_, "--out", "out"}, 2, "errori"},
+        {{"--route", "nessuna.txt", "--service", service_, "--out", "out"}, 4, "errori"},
+        {{"--route", route_, "--service", service_, "--out", "file"}, 1, "errore_file"},
+        {{"--route", route_, "--service", service_, "--out", "out", "--name", "a\nb"}, 1, "uso"},
+        {{"--route", route_, "--service", service_}, 1, "uso"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"compile", "--json"});
+        const Outcome run = tool(args);
+        SCOPED_TRACE(run.out + run.err);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out.rfind(std::string("{\"stato\":\"") + c.stato + "\",", 0), 0u);
+    }
+}
+
+// Output nobody received is a failure, whatever the command.
+TEST_F(HostileInput, FullStandardOutputEndsWithStatusOne) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"compile", "--route", route_, "--service", service_, "--out", "out", "--json"},
+        {"compile", "--route", route_, "--service", service_, "--out", "out"},
+        {"descriptions", "--out", "out"},
+        {"inspect", "set/" + fs::directory_iterator(dir_ / "set")->path().filename().string()},
+        {"--help"},
+        {"compile", "--help"},
+        {"--version"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> full = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", SB_TOOL_PATH};
+        full.insert(full.end(), args.begin(), args.end());
+        const Outcome run = test::run_process(full, dir_);
+        SCOPED_TRACE(args[0] + " " + args.back());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.err, "impossibile scrivere su standard output")) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace sb

@@ -80,11 +80,22 @@ struct Report {
     std::optional<std::string> file;
     std::optional<long long> line, column;
     std::vector<std::string> outputs;
+    bool usage_mistake = false;
 };
+
+// The outcome in one word that follows the exit status, so that no failure can read as "ok".
+const char* stato(const Report& r) {
+    switch (r.status) {
+        case 0: return "ok";
+        case 2: case 3: case 4: return "errori";
+        default: return r.usage_mistake ? "uso" : "errore_file";
+    }
+}
 
 void print_json(const Report& r) {
     JsonWriter w(std::cout);
     w.begin_object();
+    w.key("stato").value(stato(r));
     w.key("error_code").value(static_cast<long long>(r.error_code));
     w.key("error_position").value(r.error_position);
     w.key("errore").value(r.errore);
@@ -104,6 +115,7 @@ int usage(bool json, const std::string& message) {
     if (json) {
         Report r;
         r.status = 1;
+        r.usage_mistake = true;
         r.message = message;
         print_json(r);
     }
