@@ -2,9 +2,11 @@
 
 #include "builder/form_load.hpp"
 #include "platform/console.hpp"
+#include "platform/interruption.hpp"
 #include "platform/process.hpp"
 
 int main() {
+    sb::catch_interruptions();
     sb::RunState st;
     st.interactive = sb::input_is_interactive();
     try {
@@ -13,5 +15,12 @@ int main() {
         std::cerr << failure.message() << std::endl;
         return 1;
     }
-    return sb::run_builder(st);
+    int status = 1;
+    try {
+        status = sb::run_builder(st);
+    } catch (const sb::Interrupted& stop) {
+        sb::end_as_interrupted(stop.signal);
+    }
+    if (const int signal = sb::interruption()) sb::end_as_interrupted(signal);
+    return status;
 }

@@ -212,7 +212,8 @@ TEST_F(DescriptionsCommand, WritesBothFilesUnderTheShippedNamesAndRewritesThemId
     const Outcome first = run({"--out", target.string()});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, route.string() + "\n" + service.string() + "\n");
-    EXPECT_EQ(names_in(target), (std::vector<std::string>{service.filename().string(), route.filename().string()}));
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{".scenario.lock", service.filename().string(),
+                                                          route.filename().string()}));
     const std::string route_bytes = slurp(route), service_bytes = slurp(service);
     EXPECT_EQ(route_bytes.size(), 6965u);
     EXPECT_EQ(service_bytes.size(), 2575u);
@@ -223,7 +224,7 @@ TEST_F(DescriptionsCommand, WritesBothFilesUnderTheShippedNamesAndRewritesThemId
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(slurp(route), route_bytes);
     EXPECT_EQ(slurp(service), service_bytes);
-    EXPECT_EQ(names_in(target).size(), 2u);
+    EXPECT_EQ(names_in(target).size(), 3u);
 }
 
 TEST_F(DescriptionsCommand, OtherNamesChangeOnlyTheFileNames) {

@@ -18,6 +18,7 @@
 #include "builder/form_load.hpp"
 #include "content/scenario_names.hpp"
 #include "faulty_files.hpp"
+#include "platform/folder_lock.hpp"
 #include "test_support.hpp"
 #include "tool/commands.hpp"
 
@@ -94,6 +95,7 @@ void expect_nothing_lost(const TempDir& dir, const Outcome& run, const std::stri
     std::set<std::string> known;
     for (OutputFile f : outputs) known.insert(name_of(f));
     for (OutputFile f : descriptions) known.insert(name_of(f));
+    known.insert(folder_lock_name);
     for (const auto& name : dir.names()) EXPECT_TRUE(known.count(name)) << "left behind: " << name;
     if (!blocked.empty()) {
         EXPECT_TRUE(std::filesystem::is_directory(dir / blocked));
@@ -293,7 +295,9 @@ public:
         std::vector<std::string> expected_names;
         for (OutputFile f : binaries) expected_names.push_back(name_of(f));
         std::sort(expected_names.begin(), expected_names.end());
-        EXPECT_EQ(names_in(out_), expected_names);
+        std::vector<std::string> names = names_in(out_);
+        std::erase(names, folder_lock_name);  // made or not, as the run got as far as the lock
+        EXPECT_EQ(names, expected_names);
         int new_binaries = 0;
         for (OutputFile f : binaries) {
             const std::string name = name_of(f);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/description_source.hpp"
+#include "platform/folder_lock.hpp"
 #include "tests/tool_process.hpp"
 
 namespace sb {
@@ -29,6 +30,7 @@ protected:
         ASSERT_EQ(tool({"descriptions", "--out", "."}).status, 0);
         for (const auto& e : fs::directory_iterator(dir_)) {
             const std::string name = e.path().filename().string();
+            if (name == folder_lock_name) continue;
             (name.find("_linea.txt") != std::string::npos ? route_ : service_) = name;
         }
         ASSERT_EQ(tool({"compile", "--route", route_, "--service", service_, "--out", "set"}).status, 0);
@@ -39,7 +41,8 @@ protected:
 TEST_F(HostileInput, FifoInPlaceOfAFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
     std::vector<std::string> set_files;
-    for (const auto& e : fs::directory_iterator(dir_ / "set")) set_files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_ / "set"))
+        if (e.path().filename() != folder_lock_name) set_files.push_back(e.path().filename().string());
     ASSERT_EQ(set_files.size(), 3u);
     const std::vector<std::vector<std::string>> cases = {
         {"compile", "--route", "fifo", "--service", service_, "--out", "out"},
@@ -97,20 +100,20 @@ TEST_F(HostileInput, NamesAsLongAsTheFileSystemAllows) {
         const Outcome run = tool(args);
         EXPECT_EQ(run.status, 0) << run.err;
         for (const auto& e : fs::directory_iterator(dir_ / "lunghi"))
-            EXPECT_EQ(e.path().filename().string().rfind(name, 0), 0u) << "left behind: " << e.path();
+            if (e.path().filename() != folder_lock_name) EXPECT_EQ(e.path().filename().string().rfind(name, 0), 0u) << "left behind: " << e.path();
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "lunghi"), fs::directory_iterator()), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "lunghi"), fs::directory_iterator()), 6);
 
     // One byte too many for the file system: the message names the file that cannot be.
     const std::string too_long(246, 'n');
     const Outcome run = tool({"compile", "--route", route_, "--service", service_, "--out", "troppo", "--name", too_long});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "troppo/" + too_long + "_linea.dat\": Nome del file troppo lungo")) << run.err;
-    EXPECT_TRUE(fs::is_empty(dir_ / "troppo"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "troppo"), fs::directory_iterator()), 1);  // the lock
 }
 
 TEST_F(HostileInput, ControlCharactersInANameAreRefused) {
-    for (const std::string bad : std::vector<std::string>{"a\nb", "a\rb", "\tx", "x\x7f", "\x1b"}) {
+    for (const std::string& bad : std::vector<std::string>{"a\nb", "a\rb", "\tx", "x\x7f", "\x1b"}) {
         for (const char* option : {"--name", "--train"}) {
             for (const char* command : {"compile", "descriptions"}) {
                 std::vector<std::string> args = {command, "--out", "out", option, bad};
@@ -158,7 +161,7 @@ TEST_F(HostileInput, FullStandardOutputEndsWithStatusOne) {
         {"compile", "--route", route_, "--service", service_, "--out", "out", "--json"},
         {"compile", "--route", route_, "--service", service_, "--out", "out"},
         {"descriptions", "--out", "out"},
-        {"inspect", "set/" + fs::directory_iterator(dir_ / "set")->path().filename().string()},
+        {"inspect", "set/Canicattì_ZivuzodazI_823.sim"},
         {"--help"},
         {"compile", "--help"},
         {"--version"},

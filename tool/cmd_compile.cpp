@@ -14,6 +14,7 @@
 #include "compile/error_messages.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
+#include "model/output_folder.hpp"
 #include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
@@ -167,6 +168,9 @@ void report_content_error(const RunState& st, const Input& route, const Input& s
     if (r.message.empty()) r.message = headline;
 }
 
+const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, OutputFile::ScenarioFile,
+                                                OutputFile::SegmentFile};
+
 // Paths of the binary files a completed compile step has put in place.
 std::vector<fs::path> binary_paths(const RunState& st, bool plan) {
     std::vector<fs::path> paths;
@@ -208,6 +212,7 @@ int cmd_compile(const Args& args) {
     st.OutputDir = *options.get("--out");
 
     Report report;
+    FolderLock folder;
     bool ended = false;  // the compile step stopped early with RunEnd
     Input route{*options.get("--route"), {}}, service{*options.get("--service"), {}};
     const auto fail = [&](const std::string& message) {
@@ -242,6 +247,7 @@ int cmd_compile(const Args& args) {
             }
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
+        hold_output_folder(st, folder, binary_outputs, std::cerr);
 
         FileDescription route_source(*st.files, route.path, false);
         FileDescription service_source(*st.files, service.path, false);

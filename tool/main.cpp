@@ -1,5 +1,15 @@
+#include "platform/interruption.hpp"
 #include "tool/commands.hpp"
 
 int main(int argc, char** argv) {
-    return sb::tool::run_tool(sb::tool::Args(argv + 1, argv + argc));
+    sb::catch_interruptions();
+    int status = 1;
+    try {
+        status = sb::tool::run_tool(sb::tool::Args(argv + 1, argv + argc));
+    } catch (const sb::Interrupted& stop) {
+        sb::end_as_interrupted(stop.signal);
+    }
+    // A signal that came after the last file operation still ends the run as a signal does.
+    if (const int signal = sb::interruption()) sb::end_as_interrupted(signal);
+    return status;
 }
