@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "content/scenario_names.hpp"
 #include "faulty_files.hpp"
 #include "platform/folder_lock.hpp"
+#include "platform/interruption.hpp"
 #include "test_support.hpp"
 #include "tool/commands.hpp"
 
@@ -42,6 +44,9 @@ std::string name_of(OutputFile file) {
     return output_path(st, file).filename().string();
 }
 
+// A run that SIGTERM stopped.
+constexpr int interrupted = 128 + SIGTERM;
+
 struct Outcome {
     int status = -1;
     std::string err;
@@ -52,7 +57,12 @@ Outcome build(const std::filesystem::path& dir, FileLayer& files) {
     st.OutputDir = dir;
     st.files = &files;
     testing::internal::CaptureStderr();
-    const int status = run_builder(st);
+    int status = 0;
+    try {
+        status = run_builder(st);
+    } catch (const Interrupted& stop) {
+        status = 128 + stop.signal;
+    }
     return {status, testing::internal::GetCapturedStderr()};
 }
 
@@ -123,7 +133,7 @@ void expect_nothing_lost(const TempDir& dir, const Outcome& run, const std::stri
         EXPECT_EQ(test::slurp(dir / name), fresh().at(name)) << name;
     }
 
-    if (run.status != 0) {
+    if (run.status != 0 && run.status != interrupted) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("Impossibile "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("\"" + dir.path().string() + "/"), std::string::npos) << run.err;
@@ -282,7 +292,12 @@ public:
         UseFiles use(files);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = tool::cmd_compile(args);
+        int status = 0;
+        try {
+            status = tool::cmd_compile(args);
+        } catch (const Interrupted& stop) {
+            status = 128 + stop.signal;
+        }
         testing::internal::GetCapturedStdout();
         return Outcome{status, testing::internal::GetCapturedStderr()};
     }
@@ -315,7 +330,7 @@ public:
         if (run.status == 0) {
             EXPECT_EQ(new_binaries, 3);
             for (OutputFile f : binaries) EXPECT_EQ(test::slurp(out_ / name_of(f)), fresh().at(name_of(f)));
-        } else {
+        } else if (run.status != interrupted) {
             EXPECT_EQ(run.status, 1);
             EXPECT_NE(run.err.find("Impossibile "), std::string::npos) << run.err;
             EXPECT_NE(run.err.find("\"" + work_.path().string() + "/"), std::string::npos) << run.err;
@@ -374,6 +389,50 @@ TEST(FaultInjection, ToolCompileOnAFullDiskARefusingDirectoryAndADirectoryInTheW
         tool.expect_nothing_lost(run, "È una directory", nullptr, name_of(f));
         EXPECT_NE(run.err.find("\"" + (tool.out() / name_of(f)).string() + "\": È una directory"), std::string::npos);
     }
+}
+
+// SIGTERM at every file operation of a builder run and of a compile: the
+// run stops at its next step with the same guarantees as for a failure.
+TEST(FaultInjection, SigtermAtEveryFileOperationLeavesNoTemporary) {
+    catch_interruptions();
+    FaultyFiles counting;
+    {
+        TempDir dir;
+        ASSERT_EQ(build(dir.path(), counting).status, 0);
+    }
+    for (long n = 1; n <= counting.operations(); ++n) {
+        TempDir dir;
+        leave_previous_run(dir);
+        FaultyFiles faulty;
+        faulty.interrupt_nth(n, SIGTERM);
+        const Outcome run = build(dir.path(), faulty);
+        SCOPED_TRACE("builder, SIGTERM at operation " + std::to_string(n) + ": " + run.err);
+        EXPECT_EQ(interruption(), SIGTERM);
+        forget_interruption();
+        EXPECT_TRUE(run.status == interrupted || run.status == 0) << run.status;
+        expect_nothing_lost(dir, run, "", &faulty);
+    }
+    ToolCompile tool;
+    FaultyFiles compile_counting;
+    tool.leave_previous_compile();
+    ASSERT_EQ(tool.compile(compile_counting).status, 0);
+    int stopped = 0;
+    for (long n = 1; n <= compile_counting.operations(); ++n) {
+        tool.leave_previous_compile();
+        FaultyFiles faulty;
+        faulty.interrupt_nth(n, SIGTERM);
+        const Outcome run = tool.compile(faulty);
+        SCOPED_TRACE("compile, SIGTERM at operation " + std::to_string(n) + ": " + run.err);
+        EXPECT_EQ(interruption(), SIGTERM);
+        forget_interruption();
+        stopped += run.status == interrupted;
+        EXPECT_TRUE(run.status == interrupted || run.status == 0) << run.status;
+        tool.expect_nothing_lost(run, "", &faulty);
+    }
+    EXPECT_GT(stopped, 0);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
 }
 
 // Permissions bind every user but root; RefusingEveryChange and the tool's
