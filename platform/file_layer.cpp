@@ -1,10 +1,8 @@
 #include "platform/file_layer.hpp"
 #include "platform/interruption.hpp"
 
-#include <cerrno>
-
 #include <algorithm>
-
+#include <cerrno>
 #include <utility>
 
 namespace sb {
