@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Extra cache settings for the configure step, e.g. -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CONFIGURE_FLAGS ?=
 
-.PHONY: all configure build run test bench asan windows windows-test clean
+.PHONY: all configure build run test bench asan stress windows windows-test clean
 
 all: build
 
@@ -26,6 +26,11 @@ bench: configure
 	cmake --build --preset default -j $(JOBS) --target scenario_bench preview_bench
 	./build/bin/scenario_bench
 	./build/bin/preview_bench
+
+# Runs started together into one folder, round after round; not part of `make test`.
+stress: configure
+	cmake --build --preset default -j $(JOBS) --target scenario_tool scenario_builder
+	tests/stress.sh build/bin/scenario_tool build/bin/scenario_builder
 
 asan:
 	cmake --preset asan $(CONFIGURE_FLAGS)

@@ -1,6 +1,7 @@
 #include "builder/form_load.hpp"
 
 #include <iostream>
+#include <vector>
 
 #include "compile/compile_step.hpp"
 #include "content/description_content.hpp"
@@ -8,6 +9,7 @@
 #include "content/scenario_names.hpp"
 #include "compile/error_messages.hpp"
 #include "model/file_names.hpp"
+#include "model/output_folder.hpp"
 #include "platform/console.hpp"
 
 namespace sb {
@@ -41,6 +43,10 @@ void Form_Load(RunState& st, Diagnostics* diagnostics) {
 
 namespace {
 
+const std::vector<OutputFile> every_output = {
+    OutputFile::RouteDescription, OutputFile::ServiceDescription, OutputFile::RouteNotes,   OutputFile::SlowdownOrder,
+    OutputFile::TimetableSheet,   OutputFile::TrackPlanFile,      OutputFile::ScenarioFile, OutputFile::SegmentFile};
+
 // The builder's descriptions are its own and already deleted: the diagnostics
 // are told without their source lines, in the same form as the tool's.
 void report_content_error(const RunState& st, const Diagnostics& diagnostics) {
@@ -56,7 +62,10 @@ void report_content_error(const RunState& st, const Diagnostics& diagnostics) {
 
 int run_builder(RunState& st) {
     Diagnostics diagnostics;
+    FolderLock folder;
     try {
+        set_scenario_names(st);  // the outputs' names, before Form_Load sets them again
+        hold_output_folder(st, folder, every_output, std::cerr);
         Form_Load(st, &diagnostics);
     } catch (const RunEnd& end) {
         if (!end.message.empty()) std::cerr << end.message << std::endl;

@@ -1,9 +1,11 @@
 #include "builder/form_load.hpp"
 #include "platform/console.hpp"
+#include "platform/interruption.hpp"
 #include "platform/process.hpp"
 
 int main() {
     sb::prepare_console_output();
+    sb::catch_interruptions();
     sb::RunState st;
     st.interactive = sb::input_is_interactive();
     try {
@@ -12,5 +14,12 @@ int main() {
         sb::show_failure(failure.message(), st.interactive);
         return 1;
     }
-    return sb::run_builder(st);
+    int status = 1;
+    try {
+        status = sb::run_builder(st);
+    } catch (const sb::Interrupted& stop) {
+        sb::end_as_interrupted(stop.signal);
+    }
+    if (const int signal = sb::interruption()) sb::end_as_interrupted(signal);
+    return status;
 }

@@ -3,6 +3,7 @@
 // read: the builder deletes its own files, the tool leaves an author's alone.
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,11 @@
 #include "platform/file_layer.hpp"
 
 namespace sb {
+
+// A description longer than this is refused before it is read whole: the
+// largest legal route is a few MB of text, and reading keeps memory within a
+// small multiple of what is read.
+inline constexpr std::uint64_t max_description_bytes = std::uint64_t{256} << 20;
 
 class DescriptionSource {
 public:
@@ -32,7 +38,7 @@ public:
     bool exists() override { return files_.exists(path_); }
     // A missing description is the reader's own error (101 or 25), not a file failure.
     bool load(std::string& bytes) override {
-        const int err = files_.read_all(path_, bytes);
+        const int err = files_.read_up_to(path_, bytes, max_description_bytes);
         if (err == ENOENT) return false;
         return note(FileAction::Read, err);
     }

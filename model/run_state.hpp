@@ -1,6 +1,7 @@
 #pragma once
 // The state of one run, shared by every step and passed by reference.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,7 @@ struct RunState {
     FileLayer* files = &default_files();
     bool interactive = false;  // standard input is a terminal: `errore` waits for Enter
     bool message_boxes = true;  // `errore` shows its box; the tool tells the author in its own words
+    std::chrono::milliseconds folder_wait{30000};  // for another run to leave OutputDir
 };
 
 // Records a content error that carries no position; ErrorPosition keeps its value.

@@ -1,5 +1,7 @@
 #include "platform/file_layer.hpp"
+#include "platform/interruption.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/encoding.hpp"
@@ -17,6 +19,7 @@ const char* verb(FileAction action) {
         case FileAction::Delete: return "cancellare";
         case FileAction::Rename: return "sostituire";
         case FileAction::CreateDirectory: return "creare la cartella";
+        case FileAction::LockDirectory: return "riservare la cartella";
     }
     return "usare";
 }
@@ -24,7 +27,11 @@ const char* verb(FileAction action) {
 }  // namespace
 
 std::string FileSystemError::message() const {
-    return std::string("Impossibile ") + verb(action) + " \"" + utf8_of(path) + "\": " + system_reason(error_number);
+    const std::string reason = error_number == not_regular_file ? "non è un file regolare (una FIFO, un dispositivo?)"
+                               : error_number == folder_in_use
+                                   ? "un'altra compilazione la sta ancora usando; riprovare quando sarà terminata"
+                                   : system_reason(error_number);
+    return std::string("Impossibile ") + verb(action) + " \"" + utf8_of(path) + "\": " + reason;
 }
 
 namespace {
@@ -52,18 +59,28 @@ int rename_twice(FileLayer& files, const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+std::string temp_stem(const fs::path& target) {
+    std::string stem = utf8_of(target.filename());
+    if (stem.size() <= max_temp_stem) return stem;
+    std::size_t cut = max_temp_stem;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+    return stem.substr(0, cut);
+}
+
 PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes) {
+    stop_if_interrupted();
     PendingFile pending{target, {}, {}};
     int fd = -1;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (const int err = files.open_temp(dir, utf8_of(target.filename()), pending.temp, fd))
+    if (const int err = files.open_temp(dir, temp_stem(target), pending.temp, fd))
         throw FileSystemError{FileAction::Write, target, err};
     int err = files.write_all(fd, bytes.data(), bytes.size());
     if (!err) err = files.sync(fd);
     const int close_err = files.close(fd);
     if (!err) err = close_err;
-    if (err) {
+    if (err || interruption()) {
         remove_twice(files, pending.temp);
+        stop_if_interrupted();
         throw FileSystemError{FileAction::Write, target, err};
     }
     return pending;
@@ -129,6 +146,10 @@ void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
     // One file needs no backup: its rename is all-or-nothing by itself.
     if (staged.size() > 1) {
         for (std::size_t i = 0; i < staged.size(); ++i) {
+            if (interruption()) {
+                roll_back(files, staged, 0);
+                stop_if_interrupted();
+            }
             if (const int err = keep_previous(files, staged[i])) {
                 const fs::path failed = staged[i].target;
                 roll_back(files, staged, 0);
@@ -137,6 +158,10 @@ void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
         }
     }
     for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (interruption()) {
+            roll_back(files, staged, i);
+            stop_if_interrupted();
+        }
         if (const int err = files.rename(staged[i].temp, staged[i].target)) {
             const fs::path failed = staged[i].target;
             roll_back(files, staged, i);
@@ -158,6 +183,48 @@ void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
     }
     staged.clear();
     if (stray) throw *stray;
+}
+
+namespace {
+
+// The names in `dir` that start with `prefix`, in order.
+std::vector<fs::path> named_like(const fs::path& dir, const std::string& prefix) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+struct Leftovers {
+    fs::path target;
+    std::vector<fs::path> temps, backups;
+};
+
+}  // namespace
+
+void recover_leftovers(FileLayer& files, const std::vector<fs::path>& targets) {
+    std::vector<Leftovers> found;
+    bool died_renaming = false;
+    for (const auto& target : targets) {
+        const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        std::string stem = temp_stem(target);
+        stem.insert(stem.begin(), '.');
+        Leftovers l{target, named_like(dir, stem + ".tmp-"), {}};
+        // A shortened stem may be shared by two targets: whose backup it is cannot be told.
+        if (stem.size() == target.filename().string().size() + 1) l.backups = named_like(dir, stem + ".bak-");
+        died_renaming = died_renaming || (!l.temps.empty() && !l.backups.empty());
+        found.push_back(std::move(l));
+    }
+    for (auto& l : found) {
+        for (const auto& temp : l.temps) remove_twice(files, temp);
+        if (l.backups.empty()) continue;
+        // Several backups of one target come only from runs that took no lock; each is a whole previous file.
+        if ((died_renaming || !files.exists(l.target)) && rename_twice(files, l.backups.front(), l.target) != 0)
+            continue;  // it stays, the only copy
+        for (const auto& backup : l.backups) remove_twice(files, backup);
+    }
 }
 
 void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes) {

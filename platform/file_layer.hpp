@@ -2,7 +2,9 @@
 // Every file operation of a run goes through one FileLayer, so that tests can
 // make any single operation fail and check that nothing is lost.
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,13 +16,19 @@ namespace sb {
 namespace fs = std::filesystem;
 
 // What a failed operation was trying to do; it words the message.
-enum class FileAction { Read, Write, Delete, Rename, CreateDirectory };
+enum class FileAction { Read, Write, Delete, Rename, CreateDirectory, LockDirectory };
 
 // A failure of the file system. The run ends with exit status 1.
+// Beyond the system's error numbers: a path that names something other than a
+// regular file (a FIFO, a device, a socket), which is never opened for reading.
+inline constexpr int not_regular_file = -1;
+// Another run kept the folder's lock (folder_lock.hpp) for the whole wait.
+inline constexpr int folder_in_use = -2;
+
 struct FileSystemError {
     FileAction action;
     fs::path path;
-    int error_number;  // errno value
+    int error_number;  // errno value, not_regular_file or folder_in_use
     std::string message() const;  // Italian, UTF-8, names the file and the reason
 };
 
@@ -28,6 +36,8 @@ class FileLayer {
 public:
     virtual ~FileLayer() = default;
     // Each returns 0 on success or an errno value.
+    // Temporary names are "." + stem + ".tmp-" + a random part, which is how
+    // the leftovers of a run that died are found again.
     virtual int open_temp(const fs::path& dir, const std::string& stem, fs::path& temp, int& fd) = 0;
     virtual int write_all(int fd, const char* data, std::size_t size) = 0;
     virtual int sync(int fd) = 0;
@@ -39,7 +49,20 @@ public:
     // A second name for an existing file; ENOENT when `from` is missing,
     // EISDIR when it is a directory.
     virtual int link(const fs::path& from, const fs::path& to) = 0;
+    // Only regular files are read; anything else is not_regular_file, found
+    // without waiting for a writer (a FIFO would block for ever).
     virtual int read_all(const fs::path& path, std::string& bytes) = 0;
+    // As read_all, but EFBIG when the file holds more than `limit` bytes, found
+    // before reading it whole where the platform can tell. The default reads
+    // first; the platform layers override it.
+    virtual int read_up_to(const fs::path& path, std::string& bytes, std::uint64_t limit) {
+        const int err = read_all(path, bytes);
+        if (err == 0 && bytes.size() > limit) {
+            std::string().swap(bytes);
+            return EFBIG;
+        }
+        return err;
+    }
     virtual bool exists(const fs::path& path) = 0;
     virtual int create_directories(const fs::path& dir) = 0;
 };
@@ -67,6 +90,14 @@ private:
     FileLayer* previous_;
 };
 
+// open_temp adds at most 12 bytes to the stem it is given ("." before,
+// ".tmp-XXXXXX" after) and a backup name 2 more ("-7"): a longer target name
+// lends its temporaries only its first max_temp_stem bytes, so that they stay
+// within the 255-byte limit of a file name wherever the target does.
+inline constexpr std::size_t max_temp_stem = 255 - 14;
+// The stem of `target`'s temporary and backup names.
+std::string temp_stem(const fs::path& target);
+
 // One finished file waiting to be put in place.
 struct PendingFile {
     fs::path target;
@@ -85,7 +116,18 @@ PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_vie
 // backup is kept as the only copy of the previous file.
 void commit_files(FileLayer& files, std::vector<PendingFile>& staged);
 // Removes staged temporaries after a failure; never throws.
+// Every step of staging and committing first looks whether a signal asked the
+// run to end (interruption.hpp): if so, it throws Interrupted after removing
+// the temporaries and putting back the previous files, as for a failure.
 void discard_files(FileLayer& files, std::vector<PendingFile>& staged);
+
+// Puts in order what runs that died left beside `targets`, all in one folder
+// whose lock (folder_lock.hpp) the caller holds: their temporaries go; a
+// backup goes back in place when its target is missing or the run died in the
+// middle of its renames (some target still had a temporary and a backup);
+// otherwise the set was complete and the backups, old copies, go. A backup is
+// never removed while it is the only copy of its file. Never throws.
+void recover_leftovers(FileLayer& files, const std::vector<fs::path>& targets);
 
 // Replaces `target` with `bytes`: the previous file stays whole when it fails.
 void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes);

@@ -1,11 +1,13 @@
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <string>
 
 #include "platform/file_layer.hpp"
 
@@ -50,6 +52,27 @@ std::string system_reason(int error_number) {
 }
 
 namespace {
+
+// The whole of an open regular file, never more than `limit` bytes kept.
+int read_regular(int fd, std::string& bytes, std::uint64_t limit) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return not_regular_file;
+    if (static_cast<std::uint64_t>(info.st_size) > limit) return EFBIG;
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        // A file that grows while it is read is held to the same limit.
+        if (static_cast<std::uint64_t>(n) > limit - bytes.size()) return EFBIG;
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+}
 
 class PosixFiles final : public FileLayer {
 public:
@@ -100,30 +123,16 @@ public:
         return err;
     }
     int read_all(const fs::path& path, std::string& bytes) override {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        return read_up_to(path, bytes, UINT64_MAX);
+    }
+    int read_up_to(const fs::path& path, std::string& bytes, std::uint64_t limit) override {
+        // Non-blocking, so that a FIFO is refused instead of waited on.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return errno;
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            const int err = S_ISDIR(info.st_mode) ? EISDIR : errno;
-            ::close(fd);
-            return err ? err : EINVAL;
-        }
-        bytes.clear();
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-        std::array<char, 1 << 16> buffer;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                const int err = errno;
-                ::close(fd);
-                return err;
-            }
-            if (n == 0) break;
-            bytes.append(buffer.data(), static_cast<std::size_t>(n));
-        }
+        const int err = read_regular(fd, bytes, limit);
         ::close(fd);
-        return 0;
+        if (err) std::string().swap(bytes);
+        return err;
     }
     bool exists(const fs::path& path) override {
         struct stat info {};

@@ -212,7 +212,8 @@ TEST_F(DescriptionsCommand, WritesBothFilesUnderTheShippedNamesAndRewritesThemId
     const Outcome first = run({"--out", utf8_of(target)});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, utf8_of(route) + "\n" + utf8_of(service) + "\n");
-    EXPECT_EQ(names_in(target), (std::vector<std::string>{utf8_of(service.filename()), utf8_of(route.filename())}));
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{".scenario.lock", utf8_of(service.filename()),
+                                                          utf8_of(route.filename())}));
     const std::string route_bytes = slurp(route), service_bytes = slurp(service);
     EXPECT_EQ(route_bytes.size(), 6965u);
     EXPECT_EQ(service_bytes.size(), 2575u);
@@ -223,7 +224,7 @@ TEST_F(DescriptionsCommand, WritesBothFilesUnderTheShippedNamesAndRewritesThemId
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(slurp(route), route_bytes);
     EXPECT_EQ(slurp(service), service_bytes);
-    EXPECT_EQ(names_in(target).size(), 2u);
+    EXPECT_EQ(names_in(target).size(), 3u);
 }
 
 TEST_F(DescriptionsCommand, OtherNamesChangeOnlyTheFileNames) {

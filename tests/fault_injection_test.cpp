@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +17,8 @@
 #include "builder/form_load.hpp"
 #include "content/scenario_names.hpp"
 #include "faulty_files.hpp"
+#include "platform/folder_lock.hpp"
+#include "platform/interruption.hpp"
 #include "test_support.hpp"
 #include "tool/commands.hpp"
 #include "platform/encoding.hpp"
@@ -40,6 +43,9 @@ std::string name_of(OutputFile file) {
     return utf8_of(output_path(st, file).filename());
 }
 
+// A run that SIGTERM stopped.
+constexpr int interrupted = 128 + SIGTERM;
+
 struct Outcome {
     int status = -1;
     std::string err;
@@ -50,7 +56,12 @@ Outcome build(const std::filesystem::path& dir, FileLayer& files) {
     st.OutputDir = dir;
     st.files = &files;
     testing::internal::CaptureStderr();
-    const int status = run_builder(st);
+    int status = 0;
+    try {
+        status = run_builder(st);
+    } catch (const Interrupted& stop) {
+        status = 128 + stop.signal;
+    }
     return {status, testing::internal::GetCapturedStderr()};
 }
 
@@ -93,6 +104,7 @@ void expect_nothing_lost(const TempDir& dir, const Outcome& run, const std::stri
     std::set<std::string> known;
     for (OutputFile f : outputs) known.insert(name_of(f));
     for (OutputFile f : descriptions) known.insert(name_of(f));
+    known.insert(folder_lock_name);
     for (const auto& name : dir.names()) EXPECT_TRUE(known.count(name)) << "left behind: " << name;
     if (!blocked.empty()) {
         EXPECT_TRUE(std::filesystem::is_directory(dir / blocked));
@@ -120,7 +132,7 @@ void expect_nothing_lost(const TempDir& dir, const Outcome& run, const std::stri
         EXPECT_EQ(test::slurp(dir / name), fresh().at(name)) << name;
     }
 
-    if (run.status != 0) {
+    if (run.status != 0 && run.status != interrupted) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("Impossibile "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("\"" + utf8_of(dir.path() / "")), std::string::npos) << run.err;
@@ -279,7 +291,12 @@ public:
         UseFiles use(files);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = tool::cmd_compile(args);
+        int status = 0;
+        try {
+            status = tool::cmd_compile(args);
+        } catch (const Interrupted& stop) {
+            status = 128 + stop.signal;
+        }
         testing::internal::GetCapturedStdout();
         return Outcome{status, testing::internal::GetCapturedStderr()};
     }
@@ -292,7 +309,9 @@ public:
         std::vector<std::string> expected_names;
         for (OutputFile f : binaries) expected_names.push_back(name_of(f));
         std::sort(expected_names.begin(), expected_names.end());
-        EXPECT_EQ(names_in(out_), expected_names);
+        std::vector<std::string> names = names_in(out_);
+        std::erase(names, folder_lock_name);  // made or not, as the run got as far as the lock
+        EXPECT_EQ(names, expected_names);
         int new_binaries = 0;
         for (OutputFile f : binaries) {
             const std::string name = name_of(f);
@@ -310,7 +329,7 @@ public:
         if (run.status == 0) {
             EXPECT_EQ(new_binaries, 3);
             for (OutputFile f : binaries) EXPECT_EQ(test::slurp(out_ / name_of(f)), fresh().at(name_of(f)));
-        } else {
+        } else if (run.status != interrupted) {
             EXPECT_EQ(run.status, 1);
             EXPECT_NE(run.err.find("Impossibile "), std::string::npos) << run.err;
             EXPECT_NE(run.err.find("\"" + utf8_of(work_.path() / "")), std::string::npos) << run.err;
@@ -369,6 +388,50 @@ TEST(FaultInjection, ToolCompileOnAFullDiskARefusingDirectoryAndADirectoryInTheW
         tool.expect_nothing_lost(run, "È una directory", nullptr, name_of(f));
         EXPECT_NE(run.err.find("\"" + utf8_of(tool.out() / name_of(f)) + "\": È una directory"), std::string::npos);
     }
+}
+
+// SIGTERM at every file operation of a builder run and of a compile: the
+// run stops at its next step with the same guarantees as for a failure.
+TEST(FaultInjection, SigtermAtEveryFileOperationLeavesNoTemporary) {
+    catch_interruptions();
+    FaultyFiles counting;
+    {
+        TempDir dir;
+        ASSERT_EQ(build(dir.path(), counting).status, 0);
+    }
+    for (long n = 1; n <= counting.operations(); ++n) {
+        TempDir dir;
+        leave_previous_run(dir);
+        FaultyFiles faulty;
+        faulty.interrupt_nth(n, SIGTERM);
+        const Outcome run = build(dir.path(), faulty);
+        SCOPED_TRACE("builder, SIGTERM at operation " + std::to_string(n) + ": " + run.err);
+        EXPECT_EQ(interruption(), SIGTERM);
+        forget_interruption();
+        EXPECT_TRUE(run.status == interrupted || run.status == 0) << run.status;
+        expect_nothing_lost(dir, run, "", &faulty);
+    }
+    ToolCompile tool;
+    FaultyFiles compile_counting;
+    tool.leave_previous_compile();
+    ASSERT_EQ(tool.compile(compile_counting).status, 0);
+    int stopped = 0;
+    for (long n = 1; n <= compile_counting.operations(); ++n) {
+        tool.leave_previous_compile();
+        FaultyFiles faulty;
+        faulty.interrupt_nth(n, SIGTERM);
+        const Outcome run = tool.compile(faulty);
+        SCOPED_TRACE("compile, SIGTERM at operation " + std::to_string(n) + ": " + run.err);
+        EXPECT_EQ(interruption(), SIGTERM);
+        forget_interruption();
+        stopped += run.status == interrupted;
+        EXPECT_TRUE(run.status == interrupted || run.status == 0) << run.status;
+        tool.expect_nothing_lost(run, "", &faulty);
+    }
+    EXPECT_GT(stopped, 0);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
 }
 
 // Permissions bind every user but root; RefusingEveryChange and the tool's

@@ -5,6 +5,7 @@
 // that refuses every change).
 
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <string>
 
@@ -38,6 +39,11 @@ public:
     void fail_nth(long n, int error = EIO) {
         nth_ = n;
         nth_error_ = error;
+    }
+    // A signal is raised at the nth operation (1-based), which then goes on as usual.
+    void interrupt_nth(long n, int signal) {
+        interrupt_nth_ = n;
+        interrupt_signal_ = signal;
     }
     // Every operation of kind `op` from its kth (1-based) on fails.
     void fail_from(Op op, long k, int error) { persistent_[op] = {k, error}; }
@@ -102,12 +108,16 @@ public:
         if (const int err = inject(Op::Read, path)) return err;
         return inner_.read_all(path, bytes);
     }
+    int read_up_to(const fs::path& path, std::string& bytes, std::uint64_t limit) override {
+        if (const int err = inject(Op::Read, path)) return err;
+        return inner_.read_up_to(path, bytes, limit);
+    }
     bool exists(const fs::path& path) override { return inner_.exists(path); }
     int create_directories(const fs::path& dir) override { return inner_.create_directories(dir); }
 
 private:
     int inject(Op op, const fs::path& path) {
-        ++count_;
+        if (++count_ == interrupt_nth_) ::raise(interrupt_signal_);
         const long k = ++per_op_[op];
         int err = count_ == nth_ ? nth_error_ : 0;
         if (const auto it = persistent_.find(op); it != persistent_.end() && k >= it->second.first)
@@ -119,6 +129,8 @@ private:
     FileLayer& inner_;
     long count_ = 0;
     long nth_ = 0;
+    long interrupt_nth_ = 0;
+    int interrupt_signal_ = 0;
     int nth_error_ = EIO;
     std::map<Op, long> per_op_;
     std::map<Op, std::pair<long, int>> persistent_;

@@ -30,7 +30,8 @@ std::string service_with(const std::string& lines) {
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
     if (!fs::exists(dir)) return names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(utf8_of(entry.path().filename()));
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != ".scenario.lock") names.push_back(utf8_of(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -31,15 +31,17 @@ void print_help() {
     std::cout << "\nOgni comando accetta --help per le sue opzioni.\n";
 }
 
-}  // namespace
-
-int usage_error(const std::string& message) {
-    std::cerr << "scenario_tool: " << message << "\nUsare \"scenario_tool --help\" per l'elenco dei comandi."
+// Output that nobody received is a failure: a full disk or a closed pipe
+// must not end with status 0 while the JSON or the list of paths is lost.
+int checked_output(int status) {
+    if (std::cout.flush()) return status;
+    std::cerr << "scenario_tool: impossibile scrivere su standard output: quanto il comando doveva stampare è "
+                 "andato perso"
               << std::endl;
     return 1;
 }
 
-int run_tool(const Args& args) {
+int run_command(const Args& args) {
     if (args.empty()) return usage_error("manca il comando");
     if (args[0] == "--help" || args[0] == "-h") {
         print_help();
@@ -63,5 +65,15 @@ int run_tool(const Args& args) {
     }
     return usage_error("comando sconosciuto \"" + args[0] + "\"");
 }
+
+}  // namespace
+
+int usage_error(const std::string& message) {
+    std::cerr << "scenario_tool: " << message << "\nUsare \"scenario_tool --help\" per l'elenco dei comandi."
+              << std::endl;
+    return 1;
+}
+
+int run_tool(const Args& args) { return checked_output(run_command(args)); }
 
 }  // namespace sb::tool

@@ -12,6 +12,7 @@
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
+#include "model/output_folder.hpp"
 #include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
@@ -76,6 +77,7 @@ struct Report {
     std::optional<long long> line, column;
     std::vector<std::string> outputs;
     std::vector<Diagnostic> diagnostics;
+    bool usage_mistake = false;
 };
 
 void print_diagnostics_json(JsonWriter& w, const std::vector<Diagnostic>& list) {
@@ -103,9 +105,19 @@ Diagnostic run_error(const std::string& message) {
     return d;
 }
 
+// The outcome in one word that follows the exit status, so that no failure can read as "ok".
+const char* stato(const Report& r) {
+    switch (r.status) {
+        case 0: return "ok";
+        case 2: case 3: case 4: return "errori";
+        default: return r.usage_mistake ? "uso" : "errore_file";
+    }
+}
+
 void print_json(const Report& r) {
     JsonWriter w(std::cout);
     w.begin_object();
+    w.key("stato").value(stato(r));
     w.key("error_code").value(static_cast<long long>(r.error_code));
     w.key("error_position").value(r.error_position);
     w.key("errore").value(r.errore);
@@ -126,6 +138,7 @@ int usage(bool json, const std::string& message) {
     if (json) {
         Report r;
         r.status = 1;
+        r.usage_mistake = true;
         r.message = message;
         r.diagnostics.push_back(run_error(message));
         print_json(r);
@@ -161,6 +174,9 @@ void print_diagnostics(const CompileOutcome& outcome) {
     for (const Diagnostic& d : outcome.diagnostics) std::cerr << format_diagnostic(d, source_line(outcome, d));
     std::cerr.flush();
 }
+
+const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, OutputFile::ScenarioFile,
+                                                OutputFile::SegmentFile};
 
 // Paths of the binary files a completed compile step has put in place.
 std::vector<fs::path> binary_paths(const RunState& st, bool plan) {
@@ -211,14 +227,20 @@ int cmd_compile(const Args& args) {
     st.OutputDir = path_from_utf8(*options.get("--out"));
 
     Report report;
+    FolderLock folder;
     Input route{path_from_utf8(*options.get("--route")), {}}, service{path_from_utf8(*options.get("--service")), {}};
-    const auto file_failure = [&](const FileSystemError& failure) {
+    const auto fail = [&](const std::string& message) {
         report.status = 1;
-        report.message = failure.message();
+        report.message = message;
         report.diagnostics.push_back(run_error(report.message));
         std::cerr << report.message << std::endl;
         if (json) print_json(report);
         return 1;
+    };
+    const auto file_failure = [&](const FileSystemError& failure) { return fail(failure.message()); };
+    const auto too_large = [&](const fs::path& path) {
+        return fail("La descrizione \"" + utf8_of(path) + "\" è troppo grande: supera il limite di " +
+                    std::to_string(max_description_bytes >> 20) + " MB");
     };
 
     CompileOutcome outcome;
@@ -226,8 +248,9 @@ int cmd_compile(const Args& args) {
         // A missing description is the reader's to report (101 for the route,
         // 25 for the service), as in the builder.
         for (Input* input : {&route, &service}) {
-            const int err = st.files->read_all(input->path, input->bytes);
+            const int err = st.files->read_up_to(input->path, input->bytes, max_description_bytes);
             if (err == ENOENT) input->missing = true;
+            else if (err == EFBIG) return too_large(input->path);
             else if (err != 0) throw FileSystemError{FileAction::Read, input->path, err};
         }
         // The descriptions are the author's: a binary file must never land on one of them.
@@ -240,6 +263,7 @@ int cmd_compile(const Args& args) {
             }
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
+        hold_output_folder(st, folder, binary_outputs, std::cerr);
 
         const auto input_of = [](const Input& in) {
             return DescriptionInput{utf8_of(in.path), in.missing ? std::nullopt : std::optional<std::string>(in.bytes)};

@@ -5,6 +5,7 @@
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
+#include "model/output_folder.hpp"
 #include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
@@ -53,9 +54,11 @@ int cmd_descriptions(const Args& args) {
         return usage_error(*bad);
 
     st.OutputDir = path_from_utf8(*out);
+    FolderLock folder;
     try {
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
+        hold_output_folder(st, folder, {OutputFile::RouteDescription, OutputFile::ServiceDescription}, std::cerr);
         dati_linea(st);
         dati_treno(st);
     } catch (const FileSystemError& failure) {

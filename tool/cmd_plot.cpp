@@ -81,8 +81,9 @@ std::optional<double> parse_km(std::string text) {
     return km * 1000;
 }
 
-std::string invalid(const fs::path& file, const char* what, const std::string& reason) {
-    return std::string(what) + " \"" + utf8_of(file) + "\" non è valido: " + reason;
+// `valid` agrees with `what` ("valida" for "la planimetria").
+std::string invalid(const fs::path& file, const char* what, const std::string& reason, const char* valid = "valido") {
+    return std::string(what) + " \"" + utf8_of(file) + "\" non è " + valid + ": " + reason;
 }
 
 }  // namespace
@@ -155,7 +156,7 @@ int cmd_plot(const Args& args) {
         if (const auto problem = read_table(plan_file, FileKind::Plan, "la planimetria", bytes))
             return failure(*problem);
         auto d = decode_plan(bytes);
-        if (!d.ok()) return failure(invalid(plan_file, "la planimetria", d.error));
+        if (!d.ok()) return failure(invalid(plan_file, "la planimetria", d.error, "valida"));
         input.plan = std::move(d.table);
     } else {
         std::cerr << "scenario_tool plot: manca la planimetria \"" << utf8_of(plan_file)

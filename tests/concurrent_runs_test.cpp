@@ -1,0 +1,246 @@
+// Runs that overlap in one output folder, and what runs that died left there:
+// one writer at a time, a bounded wait, and leftovers put in order.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "builder/form_load.hpp"
+#include "platform/folder_lock.hpp"
+#include "test_support.hpp"
+
+namespace sb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Starts a process with its output in files of `capture`; standard input from /dev/null.
+// With a gate (a pipe), it waits for the gate's end of file before it starts.
+pid_t start(std::vector<std::string> args, const fs::path& cwd, const fs::path& capture, const int* gate = nullptr) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char c;
+        if (gate) ::close(gate[1]);
+        if (gate)
+            while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            }
+        const int i = ::open("/dev/null", O_RDONLY);
+        const int o = ::open((capture.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open((capture.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(i, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Starts every command held at one barrier, lets them all go at once, and
+// returns their statuses.
+std::vector<int> run_together(const std::vector<std::vector<std::string>>& commands, const fs::path& cwd,
+                              const TempDir& capture) {
+    int gate[2];
+    if (::pipe(gate) != 0) throw std::runtime_error("pipe");
+    std::vector<pid_t> pids;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        pids.push_back(start(commands[i], cwd, capture / std::to_string(i), gate));
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // end of file for every child at once
+    std::vector<int> statuses;
+    for (pid_t pid : pids) statuses.push_back(wait_for(pid));
+    return statuses;
+}
+
+std::vector<std::string> hidden_names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.front() == '.' && name != folder_lock_name) names.push_back(name);
+    }
+    return names;
+}
+
+TEST(FolderLock, SecondHolderWaitsItsTimeThenGivesUp) {
+    TempDir dir;
+    auto first = std::make_unique<FolderLock>();
+    int waited = 0;
+    ASSERT_EQ(first->acquire(dir.path(), std::chrono::milliseconds(0), [&] { ++waited; }), 0);
+    EXPECT_EQ(waited, 0);
+    {
+        FolderLock second;
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(second.acquire(dir.path(), std::chrono::milliseconds(300), [&] { ++waited; }), folder_in_use);
+        EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
+        EXPECT_EQ(waited, 1);
+        EXPECT_FALSE(second.held());
+    }
+    {
+        FolderLock other_folder;
+        TempDir elsewhere;
+        EXPECT_EQ(other_folder.acquire(elsewhere.path(), std::chrono::milliseconds(0), [] {}), 0);
+    }
+    first.reset();
+    FolderLock third;
+    EXPECT_EQ(third.acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
+    EXPECT_TRUE(fs::is_regular_file(dir / folder_lock_name));
+}
+
+TEST(FolderLock, BuilderThatCannotHaveTheFolderWritesNothing) {
+    TempDir dir;
+    FolderLock other_run;
+    ASSERT_EQ(other_run.acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
+    RunState st;
+    st.OutputDir = dir.path();
+    st.folder_wait = std::chrono::milliseconds(200);
+    testing::internal::CaptureStderr();
+    const int status = run_builder(st);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(contains(err, "in attesa che termini un'altra compilazione nella stessa cartella")) << err;
+    EXPECT_TRUE(contains(err, "Impossibile riservare la cartella \"" + dir.path().string() +
+                                  "\": un'altra compilazione la sta ancora usando"))
+        << err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{folder_lock_name});
+}
+
+// A compile that finds the folder busy says so, waits, and goes on once it is free;
+// stopped by SIGTERM while it waits, it ends as the signal ends a process.
+TEST(FolderLock, CompileWaitsForTheFolderAndStopsOnSigterm) {
+    TempDir dir, capture;
+    ASSERT_EQ(test::run_process({SB_TOOL_PATH, "descriptions", "--out", "."}, dir.path()).status, 0);
+    fs::create_directory(dir / "out");
+    const std::vector<std::string> compile = {SB_TOOL_PATH, "compile", "--route", "Canicattì_ZivuzodazI_linea.txt",
+                                              "--service", "Canicattì_ZivuzodazI_823-.txt", "--out", "out"};
+    const auto wait_until_waiting = [&](const std::string& which) {
+        for (int i = 0; i < 400 && !contains(test::slurp(capture / (which + ".err")), "in attesa"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return contains(test::slurp(capture / (which + ".err")), "in attesa che termini");
+    };
+    for (const bool terminate : {false, true}) {
+        const std::string which = terminate ? "terminated" : "released";
+        auto other_run = std::make_unique<FolderLock>();
+        ASSERT_EQ(other_run->acquire(dir / "out", std::chrono::milliseconds(0), [] {}), 0);
+        const pid_t pid = start(compile, dir.path(), capture / which);
+        ASSERT_TRUE(wait_until_waiting(which)) << which;
+        if (terminate) ::kill(pid, SIGTERM);
+        else other_run.reset();
+        EXPECT_EQ(wait_for(pid), terminate ? 128 + SIGTERM : 0) << test::slurp(capture / (which + ".err"));
+        EXPECT_TRUE(hidden_names(dir / "out").empty());
+        // The set of the run that went on, the lock, and nothing the stopped run began.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4);
+    }
+}
+
+// What runs that died left beside a set of targets, and what is left of it
+// once a run holding the folder has put it in order.
+TEST(FolderLock, LeftoversOfRunsThatDiedArePutInOrder) {
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> before, after;
+    } cases[] = {
+        {"temporaries only", {{"a", "old a"}, {".a.tmp-x1", "part"}, {".b.tmp-x2", "new b"}}, {{"a", "old a"}}},
+        {"died while renaming: the set goes back",
+         {{"a", "new a"}, {".a.bak-x1", "old a"}, {"b", "old b"}, {".b.tmp-x2", "new b"}, {".b.bak-x2", "old b"}},
+         {{"a", "old a"}, {"b", "old b"}}},
+        {"died removing backups: the set is complete",
+         {{"a", "new a"}, {".a.bak-x1", "old a"}, {"b", "new b"}},
+         {{"a", "new a"}, {"b", "new b"}}},
+        {"a missing file comes back from its backup", {{".a.bak-x1", "old a"}, {"b", "b"}},
+         {{"a", "old a"}, {"b", "b"}}},
+        {"another file's leftovers are not ours", {{".c.tmp-x1", "c"}, {".c.bak-x1", "c"}, {".a.tmpx", "a"}},
+         {{".c.tmp-x1", "c"}, {".c.bak-x1", "c"}, {".a.tmpx", "a"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const auto& [name, bytes] : c.before) test::spit(dir / name, bytes);
+        recover_leftovers(system_files(), {dir / "a", dir / "b"});
+        std::map<std::string, std::string> after;
+        for (const auto& name : dir.names()) after[name] = test::slurp(dir / name);
+        EXPECT_EQ(after, c.after);
+    }
+    // Names too long to give their temporaries whole: two targets may share a
+    // stem, so a backup cannot be told apart and stays.
+    TempDir dir;
+    const std::string stem(max_temp_stem, 's');
+    test::spit(dir / ("." + stem + ".bak-x1"), "old");
+    test::spit(dir / ("." + stem + ".tmp-x1"), "part");
+    recover_leftovers(system_files(), {dir / (stem + "_uno.dat")});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"." + stem + ".bak-x1"});
+}
+
+// Compiles of three different routes started at one barrier into one folder,
+// round after round: each ends well and the folder always holds one whole set.
+TEST(ConcurrentRuns, CompilesIntoOneFolderNeverMixTheirSets) {
+    TempDir dir, capture;
+    ASSERT_EQ(test::run_process({SB_TOOL_PATH, "descriptions", "--out", "."}, dir.path()).status, 0);
+    const std::string service = "Canicattì_ZivuzodazI_823-.txt";
+    const std::vector<std::string> names = {"Canicattì_ZivuzodazI_linea.dat", "Canicattì_ZivuzodazI_823.sim",
+                                            "Canicattì_ZivuzodazI_823.dat"};
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::vector<std::string>> sets;
+    for (const std::string length : {"2000", "2100", "2200"}) {
+        const std::string route = "linea" + length + ".txt";
+        test::spit(dir / route, "[generale]\r\nlunghezza percorso, " + length +
+                                    "\r\n[curve]\r\ncurvad, 300, 400, 1000\r\n[fine]\r\n");
+        commands.push_back({SB_TOOL_PATH, "compile", "--route", route, "--service", service, "--out", "out"});
+        std::vector<std::string> alone = commands.back();
+        alone.back() = "solo" + length;
+        test::run_process(alone, dir.path());
+        std::vector<std::string> set;
+        for (const auto& n : names) set.push_back(test::slurp(dir / alone.back() / n));
+        sets.push_back(set);
+    }
+    ASSERT_NE(sets[0], sets[1]);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::vector<int> statuses = run_together(commands, dir.path(), capture);
+        for (std::size_t i = 0; i < statuses.size(); ++i)
+            EXPECT_EQ(statuses[i], 2) << test::slurp(capture / (std::to_string(i) + ".err"));  // the sample service's stations lie beyond these routes
+        std::vector<std::string> now;
+        for (const auto& n : names) now.push_back(test::slurp(dir / "out" / n));
+        EXPECT_NE(std::find(sets.begin(), sets.end(), now), sets.end()) << "a mixed set";
+        EXPECT_TRUE(hidden_names(dir / "out").empty());
+    }
+}
+
+TEST(ConcurrentRuns, BuildersInOneFolderEachEndWell) {
+    TempDir dir, capture, reference;
+    fs::copy_file(SB_BUILDER_PATH, dir / "scenario_builder");
+    fs::copy_file(SB_BUILDER_PATH, reference / "scenario_builder");
+    ASSERT_EQ(test::run_process({(reference / "scenario_builder").string()}, reference.path()).status, 0);
+    const std::vector<std::vector<std::string>> builders(3, {(dir / "scenario_builder").string()});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int status : run_together(builders, dir.path(), capture)) EXPECT_EQ(status, 0);
+        EXPECT_EQ(dir.names(), reference.names());
+        for (const auto& name : reference.names()) EXPECT_EQ(test::slurp(dir / name), test::slurp(reference / name)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace sb
