@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "compile/error_messages.hpp"
+#include "format/description_source.hpp"
 #include "format/diagnostics.hpp"
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
+#include "model/output_folder.hpp"
 #include "model/output_folder.hpp"
 #include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
