@@ -170,7 +170,8 @@ Next Reader::signal_line(bool& stop) {
             advice_.warn(ObjectLost, field(1),
                          "il codice di preavviso " + std::to_string(before) + " nel segmento " +
                              std::to_string(S - 2 * n) + " (di un segnale o di una stazione vicini) viene sostituito "
-                             "da quello di questo segnale e va perso");
+                             "da quello di questo segnale e va perso",
+                         posizione);
             break;
         }
     }
@@ -206,7 +207,8 @@ Next Reader::slowdown_line(bool& stop) {
     if (E == S)
         advice_.warn(ObjectLost, field(3),
                      "rallentamento lungo " + metres(l) +
-                         ": inizio e fine cadono nello stesso segmento e la fine va persa");
+                         ": inizio e fine cadono nello stesso segmento e la fine va persa",
+                     posizione);
     advice_.origin(E, "la fine del rallentamento a " + metres(posizione), field(1), false);
     advice_.origin(S, "l'inizio del rallentamento a " + metres(posizione), field(1), false);
     if (posizione > 1500) {

@@ -198,12 +198,13 @@ TEST(Diagnostics, AUtf8CopyOfTheShippedDescriptionsGivesTheSameFilesAndOneNoteEa
 }
 
 TEST(Diagnostics, FormatterShowsTheLineAndMarksTheField) {
-    Diagnostic d{Severity::Warning, 205, "il valore 200 non entra", "linea.txt", 4, 16, 19};
+    // The route position is the preview's; the text form leaves it out.
+    Diagnostic d{Severity::Warning, 205, "il valore 200 non entra", "linea.txt", 4, 16, 19, 12000};
     EXPECT_EQ(format_diagnostic(d, "pendenza, 100, 200"),
               "linea.txt:4:16: avviso 205: il valore 200 non entra\npendenza, 100, 200\n               ^~~\n");
-    EXPECT_EQ(format_diagnostic(Diagnostic{Severity::Note, 301, "convertita", "s.txt", 0, 0, 0}),
+    EXPECT_EQ(format_diagnostic(Diagnostic{Severity::Note, 301, "convertita", "s.txt", 0, 0, 0, {}}),
               "s.txt: nota 301: convertita\n");
-    EXPECT_EQ(format_diagnostic(Diagnostic{Severity::Error, 0, "manca l'opzione --route", "", 0, 0, 0}),
+    EXPECT_EQ(format_diagnostic(Diagnostic{Severity::Error, 0, "manca l'opzione --route", "", 0, 0, 0, {}}),
               "errore: manca l'opzione --route\n");
 }
 

@@ -16,6 +16,7 @@
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/compile_session.hpp"
+#include "tool/diagnostics_json.hpp"
 #include "tool/json.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"
@@ -82,15 +83,7 @@ void print_diagnostics_json(JsonWriter& w, const std::vector<Diagnostic>& list) 
     w.key("diagnostics").begin_array();
     for (const Diagnostic& d : list) {
         w.begin_object();
-        w.key("severity").value(severity_name(d.severity));
-        w.key("code").value(d.code);
-        w.key("message").value(d.message);
-        w.key("file").value(d.file.empty() ? std::optional<std::string>{} : std::optional<std::string>{d.file});
-        w.key("line").value(d.line > 0 ? std::optional<long long>{d.line} : std::nullopt);
-        w.key("column").value(d.line > 0 ? std::optional<long long>{std::max(d.column, 1)} : std::nullopt);
-        w.key("end_column")
-            .value(d.line > 0 ? std::optional<long long>{std::max(d.end_column, std::max(d.column, 1) + 1)}
-                              : std::nullopt);
+        write_diagnostic_fields(w, d);
         w.end_object();
     }
     w.end_array();

@@ -26,11 +26,11 @@ constexpr auto Poll = std::chrono::milliseconds(25);
 
 void print_usage(const RunState& defaults) {
     std::cout << "Uso: scenario_tool serve --route FILE --service FILE [--name NOME] [--train NUMERO]\n"
-                 "                         [--out CARTELLA] [--port N] [--no-open]\n\n"
-                 "Anteprima dal vivo: compila le due descrizioni e mostra nel browser il disegno dello\n"
-                 "scenario con la diagnostica. A ogni salvataggio di una delle due descrizioni ricompila e\n"
-                 "aggiorna la pagina da sé, mantenendo ingrandimento e posizione. Risponde solo su\n"
-                 "127.0.0.1. Ctrl-C la termina.\n\n"
+                 "                         [--out CARTELLA] [--encoding CODIFICA] [--port N] [--no-open]\n\n"
+                 "Anteprima dal vivo: compila le due descrizioni come compile e mostra nel browser il\n"
+                 "disegno dello scenario con tutti gli errori, gli avvisi e le note. A ogni salvataggio\n"
+                 "di una delle due descrizioni ricompila e aggiorna la pagina da sé, mantenendo\n"
+                 "ingrandimento e posizione. Risponde solo su 127.0.0.1. Ctrl-C la termina.\n\n"
                  "Opzioni:\n"
                  "  --route FILE     descrizione della linea (obbligatoria)\n"
                  "  --service FILE   descrizione del servizio (obbligatoria)\n"
@@ -41,6 +41,9 @@ void print_usage(const RunState& defaults) {
               << to_utf8(defaults.TrainNumber)
               << ")\n"
                  "  --out CARTELLA   dopo ogni compilazione vi scrive i file binari, come compile\n"
+                 "  --encoding CODIFICA\n"
+                 "                   codifica delle descrizioni: auto (predefinita), utf-8 o\n"
+                 "                   windows-1252, come per compile\n"
                  "  --port N         porta (predefinita: 8080 o la prima libera dopo; 0: una qualsiasi)\n"
                  "  --no-open        non apre il browser\n"
                  "  --help           mostra questo aiuto\n\n"
@@ -101,6 +104,11 @@ int cmd_serve(const Args& args) {
         return usage_error(*bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", setup.train_number))
         return usage_error(*bad);
+    const auto encoding = encoding_named(options.get("--encoding").value_or("auto"));
+    if (!encoding)
+        return usage_error("codifica sconosciuta \"" + *options.get("--encoding") +
+                           "\": si accettano auto, utf-8 e windows-1252");
+    setup.encoding = *encoding;
     if (const auto out = options.get("--out")) {
         if (out->empty()) return usage_error("il valore di --out non può essere vuoto");
         setup.out = *out;

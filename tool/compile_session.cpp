@@ -168,6 +168,7 @@ CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route,
         d.message = "il segmento 1 (i primi 25 m del percorso) contiene " + what + ", che occupa il campo riservato " +
                     (*outcome.errore == 1250 ? "al timbro" : "al codice di controllo") +
                     ": spostarlo oltre i 25 m; nessun file binario scritto";
+        d.position = 0;  // segment 1
         if (found != faithful.origins.end()) {
             d.file = found->second.file;
             d.line = found->second.line;
