@@ -128,11 +128,12 @@ Next Reader::service_line(bool& stop) {
     return Next::Continue;
 }
 
-void Reader::clock_value(std::int64_t value, int limit, std::size_t at_field) {
+void Reader::clock_value(std::int64_t value, int limit, std::size_t at_field, std::optional<long long> position) {
     if (value >= 0 && value <= limit) return;
     advice_.warn(TimeOutOfDay, field(at_field),
                  "orario fuori dal giorno: " + std::to_string(value) + " non è compreso tra 0 e " +
-                     std::to_string(limit) + " (gli orari vanno da 00:00:00 a 23:59:59)");
+                     std::to_string(limit) + " (gli orari vanno da 00:00:00 a 23:59:59)",
+                 position);
 }
 
 Next Reader::signal_line(bool& stop) {
@@ -247,9 +248,9 @@ Next Reader::station_line(bool& stop) {
     r.Num4 = to_long(to_long(h + m) + seconds);
     r.text = text();
     advice_.stored_text(r.text, field(17), line_place_, field(16));
-    clock_value(hours, 23, 14);
-    clock_value(minutes, 59, 15);
-    clock_value(seconds, 59, 16);
+    clock_value(hours, 23, 14, position);
+    clock_value(minutes, 59, 15, position);
+    clock_value(seconds, 59, 16, position);
 
     const auto placed = place_station(st_, s, length, signboard_slot_);
     if (!placed) throw ReadFailure{"la zona della stazione esce dai 32 bit delle posizioni", false, true};

@@ -30,8 +30,7 @@ label{font-size:13px}
 .gravita{display:inline-block;min-width:52px;text-align:center;font-size:12px;font-weight:bold;border-radius:3px;padding:0 6px;margin-right:6px;color:#fff;background:#c0392b}
 li.avviso .gravita{background:#b7950b}
 li.nota .gravita{background:#2e86c1}
-.dove{font-family:monospace;color:#444}.messaggio{font-weight:bold}
-li.nota .messaggio{font-weight:normal}
+.dove{font-family:monospace;color:#444}.codice{font-weight:bold}
 .metri{margin-left:8px;font-size:12px;color:#1a5276;white-space:nowrap}
 pre{margin:4px 0 0;font-size:13px;background:#f4f4f4;padding:4px 6px;overflow:auto}
 .nessuno{color:#1e7b34}
@@ -109,10 +108,10 @@ function voce(d) {
   let dove = d.file || '';
   if (d.line > 0) dove += ':' + d.line + ':' + d.column;
   span.textContent = dove ? dove + ': ' : '';
-  const msg = document.createElement('span');
-  msg.className = 'messaggio';
-  msg.textContent = d.severity + (d.code ? ' ' + d.code : '') + ': ' + d.message;
-  riga.append(badge, span, msg);
+  const codice = document.createElement('span');
+  codice.className = 'codice';
+  codice.textContent = d.severity + (d.code ? ' ' + d.code : '') + ': ';
+  riga.append(badge, span, codice, testo(d.message));
   const posizione = d.position !== null && d.position !== undefined;
   if (posizione) {
     const metri = document.createElement('span');
