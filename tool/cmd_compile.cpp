@@ -155,15 +155,6 @@ void print_diagnostics(const CompileOutcome& outcome) {
     std::cerr.flush();
 }
 
-// Paths of the binary files a completed compile step has put in place.
-std::vector<fs::path> binary_paths(const RunState& st, bool plan) {
-    std::vector<fs::path> paths;
-    if (plan) paths.push_back(output_path(st, OutputFile::TrackPlanFile));
-    paths.push_back(output_path(st, OutputFile::ScenarioFile));
-    paths.push_back(output_path(st, OutputFile::SegmentFile));
-    return paths;
-}
-
 }  // namespace
 
 int cmd_compile(const Args& args) {
@@ -195,10 +186,8 @@ int cmd_compile(const Args& args) {
         return usage(json, *bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
         return usage(json, *bad);
-    const auto encoding = encoding_named(options.get("--encoding").value_or("auto"));
-    if (!encoding)
-        return usage(json, "codifica sconosciuta \"" + *options.get("--encoding") +
-                               "\": si accettano auto, utf-8 e windows-1252");
+    Encoding encoding = Encoding::Auto;
+    if (const auto bad = take_encoding(options.get("--encoding"), encoding)) return usage(json, *bad);
     const bool warnings_fail = options.has("--avvisi-come-errori") || options.has("--warnings-as-errors");
     const bool plan = !options.has("--no-plan");
     st.OutputDir = *options.get("--out");
@@ -224,20 +213,15 @@ int cmd_compile(const Args& args) {
             else if (err != 0) throw FileSystemError{FileAction::Read, input->path, err};
         }
         // The descriptions are the author's: a binary file must never land on one of them.
-        for (const auto& out : binary_paths(st, plan))
-            for (const Input* input : {&route, &service}) {
-                std::error_code ec;
-                if (fs::equivalent(out, input->path, ec) && !ec)
-                    return usage(json, "il file binario \"" + out.string() + "\" sostituirebbe la descrizione \"" +
-                                           input->path.string() + "\": scegliere un'altra cartella o un altro nome");
-            }
+        if (const auto refused = replaces_description(st, plan, route.path, service.path))
+            return usage(json, *refused);
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
 
         const auto input_of = [](const Input& in) {
             return DescriptionInput{in.path.string(), in.missing ? std::nullopt : std::optional<std::string>(in.bytes)};
         };
-        outcome = compile_descriptions(st, input_of(route), input_of(service), plan, *encoding);
+        outcome = compile_descriptions(st, input_of(route), input_of(service), plan, encoding);
         report.status = outcome.status;
         report.errore = outcome.errore;
         report.message = outcome.end_message;

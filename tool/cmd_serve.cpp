@@ -1,13 +1,10 @@
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "content/scenario_names.hpp"
-#include "model/file_names.hpp"
 #include "model/run_state.hpp"
 #include "platform/encoding.hpp"
 #include "platform/session.hpp"
@@ -104,11 +101,7 @@ int cmd_serve(const Args& args) {
         return usage_error(*bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", setup.train_number))
         return usage_error(*bad);
-    const auto encoding = encoding_named(options.get("--encoding").value_or("auto"));
-    if (!encoding)
-        return usage_error("codifica sconosciuta \"" + *options.get("--encoding") +
-                           "\": si accettano auto, utf-8 e windows-1252");
-    setup.encoding = *encoding;
+    if (const auto bad = take_encoding(options.get("--encoding"), setup.encoding)) return usage_error(*bad);
     if (const auto out = options.get("--out")) {
         if (out->empty()) return usage_error("il valore di --out non può essere vuoto");
         setup.out = *out;
@@ -117,13 +110,8 @@ int cmd_serve(const Args& args) {
         names.ScenarioName = setup.scenario_name;
         names.TrainNumber = setup.train_number;
         names.OutputDir = *setup.out;
-        for (const auto which : {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile})
-            for (const auto& description : {setup.route, setup.service}) {
-                std::error_code ec;
-                if (std::filesystem::equivalent(output_path(names, which), description, ec) && !ec)
-                    return usage_error("il file binario \"" + output_path(names, which).string() +
-                                       "\" sostituirebbe la descrizione \"" + description.string() + "\"");
-            }
+        if (const auto refused = replaces_description(names, true, setup.route, setup.service))
+            return usage_error(*refused);
     }
     ServeSettings settings;
     if (const auto port = options.get("--port")) {

@@ -1,6 +1,5 @@
 #include "tool/live_build.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -52,10 +51,8 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
 // The binary files into the output folder as one set, as `compile` leaves them.
 void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out, LiveResult& result) {
     std::vector<std::pair<fs::path, std::string>> set;
-    for (const auto which : {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile}) {
-        const fs::path path = output_path(st, which);
+    for (const fs::path& path : binary_paths(st, true))
         if (const std::string* bytes = files.written(path)) set.emplace_back(out / path.filename(), *bytes);
-    }
     if (set.empty()) return;
     try {
         if (const int err = system_files().create_directories(out))
