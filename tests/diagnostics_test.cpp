@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -154,6 +155,29 @@ TEST(Diagnostics, EachMistakeAtItsLineAndColumnAndEveryOneInOneRun) {
         SCOPED_TRACE(c.mistake);
         const Compiled compiled = compile(c.route, c.service);
         EXPECT_EQ(seen(compiled.outcome), c.expected);
+    }
+}
+
+// The route position the preview scrolls to: kept where the line or the rule
+// names one, and nowhere else.
+TEST(Diagnostics, APositionWhereTheMistakeHasOne) {
+    using Positions = std::vector<std::optional<long long>>;
+    const std::map<std::string, Positions> positions = {
+        {"position beyond the route end", {45000}},
+        {"slowdown within one segment", {19900}},
+        {"signal whose approach codes replace another's", {2200}},
+        {"signal on a signal", {1020}},
+        // A rule names the position as ErrorPosition holds it: the end of the slowdown's segment.
+        {"no room for a reduction point, told at the slowdown", {19950}},
+        {"five mistakes at once", {std::nullopt, std::nullopt, std::nullopt, 9175, 20010}},
+    };
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.mistake);
+        const auto found = positions.find(c.mistake);
+        const Positions expected = found != positions.end() ? found->second : Positions(c.expected.size());
+        Positions told;
+        for (const Diagnostic& d : compile(c.route, c.service).outcome.diagnostics) told.push_back(d.position);
+        EXPECT_EQ(told, expected);
     }
 }
 
