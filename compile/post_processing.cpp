@@ -14,11 +14,13 @@ public:
     void placed(long long s) {
         if (sink_) sink_->origins[s] = Origin{"un punto di abbattimento", {}, 0, 0, 0, true};
     }
-    // `about`: the segment of the signal or slowdown start; `tried`: the segments that were full.
-    void error(int code, long long about, std::initializer_list<long long> tried) {
+    // `about`: the segment of the signal or slowdown start; `tried`: the segments that
+    // were full; `position`: where the point was wanted, as ErrorPosition has it.
+    void error(int code, long long about, std::int32_t position, std::initializer_list<long long> tried) {
         if (!sink_) return;
         Diagnostic d;
         d.code = code;
+        d.position = position;
         d.message = error_text(code);
         std::string file;
         if (const auto found = sink_->origins.find(about); found != sink_->origins.end()) {
@@ -72,7 +74,7 @@ void points_before_signals(RunState& st, long long i, RuleAdvice& advice) {
             seg[d - 2].ValueA = static_cast<std::int16_t>(minimo(PointValue, seg[d - 2].ValueA));
         } else {
             set_error(st, 11, metres(d));
-            advice.error(11, d, {d - 1, d - 2});
+            advice.error(11, d, metres(d), {d - 1, d - 2});
         }
     }
 }
@@ -92,7 +94,7 @@ void points_ahead_of_start(RunState& st, long long i, RuleAdvice& advice) {
         }
         if (!placed) {
             set_error(st, 12, metres(i));
-            advice.error(12, i, {i - near, i - near - 1, i - far});
+            advice.error(12, i, metres(i), {i - near, i - near - 1, i - far});
         }
     }
 }
@@ -119,7 +121,7 @@ long long points_along_slowdown(RunState& st, long long i, RuleAdvice& advice) {
                 m = -1;
             } else {
                 set_error(st, 13, metres(k));
-                advice.error(13, i, {k, k - 1, k + 1});
+                advice.error(13, i, metres(k), {k, k - 1, k + 1});
             }
         }
         if (seg[k].Kind == SlowdownEnd) break;
@@ -154,7 +156,7 @@ void point_before_next_signal(RunState& st, long long i, long long k, RuleAdvice
         place_point(seg, m - 1, advice);
     } else {
         set_error(st, 13, metres(k));
-        advice.error(13, i, {m, m - 1});
+        advice.error(13, i, metres(k), {m, m - 1});
     }
 }
 

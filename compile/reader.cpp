@@ -137,7 +137,7 @@ void Reader::line_error(std::int32_t code, std::optional<std::int32_t> position,
     note_source(line_place_);
     std::string text = detail;
     if (position) text = at_position(*position) + (text.empty() ? "" : "; " + text);
-    advice_.error(code, at, text);
+    advice_.error(code, at, text, position);
 }
 
 void Reader::report_failure(const ReadFailure& failure) {
@@ -213,7 +213,8 @@ void Reader::beyond_route_end(long long p, std::size_t at_field) {
     if (p <= length) return;
     advice_.warn(BeyondRouteEnd, field(at_field),
                  "la posizione " + std::to_string(p) + " m è oltre la fine del percorso (" + std::to_string(length) +
-                     " m)");
+                     " m)",
+                 p);
 }
 
 // ---- route ----------------------------------------------------------------------

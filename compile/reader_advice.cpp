@@ -168,9 +168,12 @@ std::string headline(std::int32_t code, const std::string& detail) {
 }
 }  // namespace
 
-void ReaderAdvice::error(std::int32_t code, const FieldPlace& at, const std::string& detail) {
+void ReaderAdvice::error(std::int32_t code, const FieldPlace& at, const std::string& detail,
+                         std::optional<long long> position) {
     if (!sink_) return;
-    sink_->add(at_place(Severity::Error, code, at, headline(code, detail)));
+    Diagnostic d = at_place(Severity::Error, code, at, headline(code, detail));
+    d.position = position;
+    sink_->add(std::move(d));
 }
 
 void ReaderAdvice::file_error(std::int32_t code, const std::string& detail) {
@@ -178,8 +181,12 @@ void ReaderAdvice::file_error(std::int32_t code, const std::string& detail) {
     sink_->add(at_place(Severity::Error, code, {}, headline(code, detail)));
 }
 
-void ReaderAdvice::warn(int code, const FieldPlace& at, const std::string& message) {
-    if (sink_) sink_->add(at_place(Severity::Warning, code, at, message));
+void ReaderAdvice::warn(int code, const FieldPlace& at, const std::string& message,
+                        std::optional<long long> position) {
+    if (!sink_) return;
+    Diagnostic d = at_place(Severity::Warning, code, at, message);
+    d.position = position;
+    sink_->add(std::move(d));
 }
 
 std::string ReaderAdvice::field_text(const FieldPlace& at) const {

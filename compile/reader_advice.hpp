@@ -3,6 +3,7 @@
 // it is set, and warnings for lines that are read otherwise than they look.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,11 @@ public:
     }
     void close() { bytes_ = {}; }
 
-    void error(std::int32_t code, const FieldPlace& at, const std::string& detail = "");
-    void warn(int code, const FieldPlace& at, const std::string& message);
+    // `position`: the route position in metres the line concerns, when it names one.
+    void error(std::int32_t code, const FieldPlace& at, const std::string& detail = "",
+               std::optional<long long> position = std::nullopt);
+    void warn(int code, const FieldPlace& at, const std::string& message,
+              std::optional<long long> position = std::nullopt);
     // An error of the description as a whole (no line).
     void file_error(std::int32_t code, const std::string& detail = "");
 

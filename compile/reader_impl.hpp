@@ -115,7 +115,8 @@ private:
     Next slowdown_line(bool& stop);
     Next station_line(bool& stop);
     void finish_service();
-    void clock_value(std::int64_t value, int limit, std::size_t at_field);
+    void clock_value(std::int64_t value, int limit, std::size_t at_field,
+                     std::optional<long long> position = std::nullopt);
 
     RunState& st_;
     Descriptions& d_;

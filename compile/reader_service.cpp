@@ -128,11 +128,12 @@ Next Reader::service_line(bool& stop) {
     return Next::Continue;
 }
 
-void Reader::clock_value(std::int64_t value, int limit, std::size_t at_field) {
+void Reader::clock_value(std::int64_t value, int limit, std::size_t at_field, std::optional<long long> position) {
     if (value >= 0 && value <= limit) return;
     advice_.warn(TimeOutOfDay, field(at_field),
                  "orario fuori dal giorno: " + std::to_string(value) + " non è compreso tra 0 e " +
-                     std::to_string(limit) + " (gli orari vanno da 00:00:00 a 23:59:59)");
+                     std::to_string(limit) + " (gli orari vanno da 00:00:00 a 23:59:59)",
+                 position);
 }
 
 Next Reader::signal_line(bool& stop) {
@@ -170,7 +171,8 @@ Next Reader::signal_line(bool& stop) {
             advice_.warn(ObjectLost, field(1),
                          "il codice di preavviso " + std::to_string(before) + " nel segmento " +
                              std::to_string(S - 2 * n) + " (di un segnale o di una stazione vicini) viene sostituito "
-                             "da quello di questo segnale e va perso");
+                             "da quello di questo segnale e va perso",
+                         posizione);
             break;
         }
     }
@@ -206,7 +208,8 @@ Next Reader::slowdown_line(bool& stop) {
     if (E == S)
         advice_.warn(ObjectLost, field(3),
                      "rallentamento lungo " + metres(l) +
-                         ": inizio e fine cadono nello stesso segmento e la fine va persa");
+                         ": inizio e fine cadono nello stesso segmento e la fine va persa",
+                     posizione);
     advice_.origin(E, "la fine del rallentamento a " + metres(posizione), field(1), false);
     advice_.origin(S, "l'inizio del rallentamento a " + metres(posizione), field(1), false);
     if (posizione > 1500) {
@@ -245,9 +248,9 @@ Next Reader::station_line(bool& stop) {
     r.Num4 = to_long(to_long(h + m) + seconds);
     r.text = text();
     advice_.stored_text(r.text, field(17), line_place_, field(16));
-    clock_value(hours, 23, 14);
-    clock_value(minutes, 59, 15);
-    clock_value(seconds, 59, 16);
+    clock_value(hours, 23, 14, position);
+    clock_value(minutes, 59, 15, position);
+    clock_value(seconds, 59, 16, position);
 
     const auto placed = place_station(st_, s, length, signboard_slot_);
     if (!placed) throw ReadFailure{"la zona della stazione esce dai 32 bit delle posizioni", false, true};

@@ -32,6 +32,12 @@ std::string format_diagnostic(const Diagnostic& d, std::string_view source_line)
     out.append(": ").append(d.message).append("\n");
     if (d.line <= 0 || source_line.empty()) return out;
 
+    const QuotedLine quoted = quote_line(d, source_line);
+    out += quoted.text + "\n" + quoted.marks + "\n";
+    return out;
+}
+
+QuotedLine quote_line(const Diagnostic& d, std::string_view source_line) {
     // Control characters would move the caret; tabs are kept so that it lines up.
     std::string text(source_line);
     for (char& c : text)
@@ -41,8 +47,7 @@ std::string format_diagnostic(const Diagnostic& d, std::string_view source_line)
     for (std::size_t i = 0; i < before; ++i) marks += text[i] == '\t' ? '\t' : ' ';
     marks += '^';
     if (d.end_column > d.column + 1) marks.append(static_cast<std::size_t>(d.end_column - d.column - 1), '~');
-    out += to_utf8(text) + "\n" + marks + "\n";
-    return out;
+    return {to_utf8(text), marks};
 }
 
 }  // namespace sb

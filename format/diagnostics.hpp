@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct Diagnostic {
     int line = 0;         // 1-based; 0: no line
     int column = 0;       // 1-based, in characters of the line as shown
     int end_column = 0;   // one past the last column of the span; 0: a single caret
+    // The route position in metres the diagnostic concerns, when the compile knows
+    // it; the preview scrolls its drawing there. The text forms leave it out.
+    std::optional<long long> position;
 };
 
 // Warning codes: a number of their own, never one of the error codes.
@@ -69,6 +73,14 @@ public:
 private:
     std::vector<Diagnostic> list_;
 };
+
+// A source line as shown under a diagnostic: the line (UTF-8, control
+// characters as '?') and the caret or ~~~ under the span.
+struct QuotedLine {
+    std::string text;
+    std::string marks;
+};
+QuotedLine quote_line(const Diagnostic& d, std::string_view source_line);
 
 // "file:line:col: errore 16: message", then, when `source_line` is given
 // (Windows-1252, as in the description), the line and a caret or ~~~ under

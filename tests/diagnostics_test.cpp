@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -157,6 +158,29 @@ TEST(Diagnostics, EachMistakeAtItsLineAndColumnAndEveryOneInOneRun) {
     }
 }
 
+// The route position the preview scrolls to: kept where the line or the rule
+// names one, and nowhere else.
+TEST(Diagnostics, APositionWhereTheMistakeHasOne) {
+    using Positions = std::vector<std::optional<long long>>;
+    const std::map<std::string, Positions> positions = {
+        {"position beyond the route end", {45000}},
+        {"slowdown within one segment", {19900}},
+        {"signal whose approach codes replace another's", {2200}},
+        {"signal on a signal", {1020}},
+        // A rule names the position as ErrorPosition holds it: the end of the slowdown's segment.
+        {"no room for a reduction point, told at the slowdown", {19950}},
+        {"five mistakes at once", {std::nullopt, std::nullopt, std::nullopt, 9175, 20010}},
+    };
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.mistake);
+        const auto found = positions.find(c.mistake);
+        const Positions expected = found != positions.end() ? found->second : Positions(c.expected.size());
+        Positions told;
+        for (const Diagnostic& d : compile(c.route, c.service).outcome.diagnostics) told.push_back(d.position);
+        EXPECT_EQ(told, expected);
+    }
+}
+
 TEST(Diagnostics, TheBinaryFilesAreThoseOfARunThatTellsNothing) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.mistake);
@@ -198,12 +222,13 @@ TEST(Diagnostics, AUtf8CopyOfTheShippedDescriptionsGivesTheSameFilesAndOneNoteEa
 }
 
 TEST(Diagnostics, FormatterShowsTheLineAndMarksTheField) {
-    Diagnostic d{Severity::Warning, 205, "il valore 200 non entra", "linea.txt", 4, 16, 19};
+    // The route position is the preview's; the text form leaves it out.
+    Diagnostic d{Severity::Warning, 205, "il valore 200 non entra", "linea.txt", 4, 16, 19, 12000};
     EXPECT_EQ(format_diagnostic(d, "pendenza, 100, 200"),
               "linea.txt:4:16: avviso 205: il valore 200 non entra\npendenza, 100, 200\n               ^~~\n");
-    EXPECT_EQ(format_diagnostic(Diagnostic{Severity::Note, 301, "convertita", "s.txt", 0, 0, 0}),
+    EXPECT_EQ(format_diagnostic(Diagnostic{Severity::Note, 301, "convertita", "s.txt", 0, 0, 0, {}}),
               "s.txt: nota 301: convertita\n");
-    EXPECT_EQ(format_diagnostic(Diagnostic{Severity::Error, 0, "manca l'opzione --route", "", 0, 0, 0}),
+    EXPECT_EQ(format_diagnostic(Diagnostic{Severity::Error, 0, "manca l'opzione --route", "", 0, 0, 0, {}}),
               "errore: manca l'opzione --route\n");
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include "content/scenario_names.hpp"
+#include "format/diagnostics.hpp"
+#include "platform/encoding.hpp"
 #include "tests/tool_process.hpp"
 #include "tool/live_build.hpp"
 #include "tool/live_preview.hpp"
@@ -64,7 +67,7 @@ TEST_F(LiveBuild, WritesWhatCompileWritesAndNothingElse) {
     setup_.out = dir_ / "anteprima";
     const auto r = tool::build_live(setup_);
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.diagnostics.empty());
+    EXPECT_TRUE(r.diagnostics().empty());
     ASSERT_TRUE(r.drawing);
     EXPECT_TRUE(r.drawing->plan);
     EXPECT_EQ(r.written.size(), 3u);
@@ -89,7 +92,7 @@ TEST_F(LiveBuild, ReportsEachProblemAsADiagnosticWithItsPlace) {
         std::string file;
         int line;
         std::string source_line;
-        std::optional<double> position;
+        std::optional<long long> position;
     };
     const std::vector<Case> cases = {
         {"curve without class", [](LiveBuild& t) { t.edit(t.route_, "curvas4,  700,  500", "curvas,  700,  500"); }, 2,
@@ -106,15 +109,87 @@ TEST_F(LiveBuild, ReportsEachProblemAsADiagnosticWithItsPlace) {
         const auto r = tool::build_live(setup_);
         EXPECT_EQ(r.status, c.status);
         // Without a table the run also says so, as `compile` does.
-        ASSERT_EQ(r.diagnostics.size(), c.status == 4 ? 2u : 1u);
-        const auto& d = r.diagnostics.front();
+        ASSERT_EQ(r.diagnostics().size(), c.status == 4 ? 2u : 1u);
+        const auto& d = r.diagnostics().front();
         EXPECT_EQ(d.code, c.code);
         EXPECT_EQ(fs::path(d.file).filename(), c.file);
         EXPECT_EQ(d.line, c.line);
-        EXPECT_EQ(d.source_line, c.source_line);
+        EXPECT_EQ(tool::source_line(r.outcome, d), c.source_line);
         EXPECT_EQ(d.position, c.position);
-        EXPECT_EQ(r.errors(), r.diagnostics.size());
+        EXPECT_EQ(r.errors(), r.diagnostics().size());
         EXPECT_EQ(r.drawing.has_value(), c.status != 4);
+    }
+}
+
+// The preview compiles as `compile` does: the same diagnostics, word for word
+// and in the same order, and the same files in the output folder.
+TEST_F(LiveBuild, ShowsWhatCompileTellsAndWritesWhatItWrites) {
+    struct Expected {
+        Severity severity;
+        int code, line;
+        std::optional<long long> position;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(LiveBuild&)> spoil;
+        int status;
+        std::vector<Expected> diagnostics;
+    };
+    const std::vector<Case> cases = {
+        {"warnings and an error at once",
+         [](LiveBuild& t) {
+             t.edit(t.service_, "stazione,   24500", "stazone,   24500");
+             t.edit(t.service_, "rallentamento,   19900,    30,  150", "rallentamento,   19900,    30,  10");
+             t.edit(t.service_, "segnale,   40250", "segnale,   37900");
+         },
+         2,
+         {{Severity::Warning, UnknownKeyword, 51, std::nullopt},
+          {Severity::Warning, ObjectLost, 56, 19900},
+          {Severity::Error, 16, 69, 37900}}},
+        {"a description saved as UTF-8",
+         [](LiveBuild& t) { spit(t.service_, to_utf8(slurp(t.service_))); }, 0,
+         {{Severity::Note, ConvertedFromUtf8, 0, std::nullopt}}},
+        {"an object in the first segment",
+         [](LiveBuild& t) { t.edit(t.service_, "segnale,    7350", "segnale,       0"); }, 3,
+         {{Severity::Error, 1250, 58, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fs::remove_all(dir_ / "anteprima");
+        fs::remove_all(dir_ / "compilati");
+        c.spoil(*this);
+        setup_.out = dir_ / "anteprima";
+        const auto r = tool::build_live(setup_);
+        const Outcome compiled =
+            tool({"compile", "--route", route_.string(), "--service", service_.string(), "--out", "compilati"});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(compiled.status, c.status);
+        std::string told;
+        for (const auto& d : r.diagnostics()) told += format_diagnostic(d, tool::source_line(r.outcome, d));
+        EXPECT_EQ(told, compiled.err);
+        ASSERT_EQ(r.diagnostics().size(), c.diagnostics.size()) << told;
+        for (std::size_t i = 0; i < c.diagnostics.size(); ++i) {
+            const auto& d = r.diagnostics()[i];
+            const auto& e = c.diagnostics[i];
+            EXPECT_EQ(d.severity, e.severity) << i;
+            EXPECT_EQ(d.code, e.code) << i;
+            EXPECT_EQ(d.line, e.line) << i;
+            EXPECT_EQ(d.position, e.position) << i;
+        }
+        EXPECT_EQ(r.warnings(), std::count_if(c.diagnostics.begin(), c.diagnostics.end(),
+                                              [](const Expected& e) { return e.severity == Severity::Warning; }));
+        const auto names = [](const fs::path& dir) {
+            std::vector<std::string> found;
+            if (fs::exists(dir))
+                for (const auto& e : fs::directory_iterator(dir))
+                    if (e.path().filename() != ".scenario.lock") found.push_back(utf8_of(e.path().filename()));
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        EXPECT_EQ(names(dir_ / "anteprima"), names(dir_ / "compilati"));
+        for (const auto& name : names(dir_ / "compilati"))
+            EXPECT_EQ(slurp(dir_ / "anteprima" / name), slurp(dir_ / "compilati" / name)) << name;
     }
 }
 
@@ -155,7 +230,11 @@ TEST(LivePreview, WakesWaitersOnEveryCompileAndOnStop) {
     std::thread publisher([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         tool::LiveResult r;
-        r.diagnostics.push_back({tool::Severity::Error, 25, "campo \"x\"", "a.txt", 3, 2, 0, "riga\t<b>", 150.0});
+        r.outcome.route_name = "a.txt";
+        r.outcome.route_text = "prima\r\nriga\t<b>\r\n";
+        r.outcome.diagnostics = {{Severity::Error, 25, "campo \"x\"", "a.txt", 2, 2, 5, 150},
+                                 {Severity::Warning, 205, "valore", "a.txt", 1, 1, 0, {}},
+                                 {Severity::Note, 301, "convertita", "a.txt", 0, 0, 0, {}}};
         live.publish(r);
     });
     const auto started = std::chrono::steady_clock::now();
@@ -163,10 +242,17 @@ TEST(LivePreview, WakesWaitersOnEveryCompileAndOnStop) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     publisher.join();
     const std::string json = live.status_json();
-    EXPECT_NE(json.find("\"errors\":1"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"message\":\"campo \\\"x\\\"\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"source_line\":\"riga\\t<b>\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"position\":150"), std::string::npos) << json;
+    // Notes are listed but counted neither as errors nor as warnings.
+    EXPECT_NE(json.find("\"errors\":1,\"warnings\":1"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"severity\":\"errore\",\"code\":25,\"message\":\"campo \\\"x\\\"\",\"file\":\"a.txt\","
+                        "\"line\":2,\"column\":2,\"end_column\":5,\"source_line\":\"riga\\t<b>\",\"marks\":\" ^~~\","
+                        "\"position\":150"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"severity\":\"nota\",\"code\":301,\"message\":\"convertita\",\"file\":\"a.txt\",\"line\":null,"
+                        "\"column\":null,\"end_column\":null,\"position\":null"),
+              std::string::npos)
+        << json;
     // The page draws "no drawing" rather than nothing when no table was built.
     EXPECT_NE(live.drawing_svg({}).find("Nessun disegno"), std::string::npos);
 

@@ -19,6 +19,7 @@
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/compile_session.hpp"
+#include "tool/diagnostics_json.hpp"
 #include "tool/json.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"
@@ -86,15 +87,7 @@ void print_diagnostics_json(JsonWriter& w, const std::vector<Diagnostic>& list) 
     w.key("diagnostics").begin_array();
     for (const Diagnostic& d : list) {
         w.begin_object();
-        w.key("severity").value(severity_name(d.severity));
-        w.key("code").value(d.code);
-        w.key("message").value(d.message);
-        w.key("file").value(d.file.empty() ? std::optional<std::string>{} : std::optional<std::string>{d.file});
-        w.key("line").value(d.line > 0 ? std::optional<long long>{d.line} : std::nullopt);
-        w.key("column").value(d.line > 0 ? std::optional<long long>{std::max(d.column, 1)} : std::nullopt);
-        w.key("end_column")
-            .value(d.line > 0 ? std::optional<long long>{std::max(d.end_column, std::max(d.column, 1) + 1)}
-                              : std::nullopt);
+        write_diagnostic_fields(w, d);
         w.end_object();
     }
     w.end_array();
@@ -180,15 +173,6 @@ void print_diagnostics(const CompileOutcome& outcome) {
 const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, OutputFile::ScenarioFile,
                                                 OutputFile::SegmentFile};
 
-// Paths of the binary files a completed compile step has put in place.
-std::vector<fs::path> binary_paths(const RunState& st, bool plan) {
-    std::vector<fs::path> paths;
-    if (plan) paths.push_back(output_path(st, OutputFile::TrackPlanFile));
-    paths.push_back(output_path(st, OutputFile::ScenarioFile));
-    paths.push_back(output_path(st, OutputFile::SegmentFile));
-    return paths;
-}
-
 }  // namespace
 
 int cmd_compile(const Args& args) {
@@ -220,10 +204,8 @@ int cmd_compile(const Args& args) {
         return usage(json, *bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
         return usage(json, *bad);
-    const auto encoding = encoding_named(options.get("--encoding").value_or("auto"));
-    if (!encoding)
-        return usage(json, "codifica sconosciuta \"" + *options.get("--encoding") +
-                               "\": si accettano auto, utf-8 e windows-1252");
+    Encoding encoding = Encoding::Auto;
+    if (const auto bad = take_encoding(options.get("--encoding"), encoding)) return usage(json, *bad);
     const bool warnings_fail = options.has("--avvisi-come-errori") || options.has("--warnings-as-errors");
     const bool plan = !options.has("--no-plan");
     st.OutputDir = path_from_utf8(*options.get("--out"));
@@ -256,13 +238,8 @@ int cmd_compile(const Args& args) {
             else if (err != 0) throw FileSystemError{FileAction::Read, input->path, err};
         }
         // The descriptions are the author's: a binary file must never land on one of them.
-        for (const auto& out : binary_paths(st, plan))
-            for (const Input* input : {&route, &service}) {
-                std::error_code ec;
-                if (fs::equivalent(out, input->path, ec) && !ec)
-                    return usage(json, "il file binario \"" + utf8_of(out) + "\" sostituirebbe la descrizione \"" +
-                                           utf8_of(input->path) + "\": scegliere un'altra cartella o un altro nome");
-            }
+        if (const auto refused = replaces_description(st, plan, route.path, service.path))
+            return usage(json, *refused);
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
         hold_output_folder(st, folder, binary_outputs, std::cerr);
@@ -270,7 +247,7 @@ int cmd_compile(const Args& args) {
         const auto input_of = [](const Input& in) {
             return DescriptionInput{utf8_of(in.path), in.missing ? std::nullopt : std::optional<std::string>(in.bytes)};
         };
-        outcome = compile_descriptions(st, input_of(route), input_of(service), plan, *encoding);
+        outcome = compile_descriptions(st, input_of(route), input_of(service), plan, encoding);
         report.status = outcome.status;
         report.errore = outcome.errore;
         report.message = outcome.end_message;

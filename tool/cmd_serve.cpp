@@ -1,13 +1,10 @@
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "content/scenario_names.hpp"
-#include "model/file_names.hpp"
 #include "model/run_state.hpp"
 #include "platform/encoding.hpp"
 #include "platform/session.hpp"
@@ -26,11 +23,11 @@ constexpr auto Poll = std::chrono::milliseconds(25);
 
 void print_usage(const RunState& defaults) {
     std::cout << "Uso: scenario_tool serve --route FILE --service FILE [--name NOME] [--train NUMERO]\n"
-                 "                         [--out CARTELLA] [--port N] [--no-open]\n\n"
-                 "Anteprima dal vivo: compila le due descrizioni e mostra nel browser il disegno dello\n"
-                 "scenario con la diagnostica. A ogni salvataggio di una delle due descrizioni ricompila e\n"
-                 "aggiorna la pagina da sé, mantenendo ingrandimento e posizione. Risponde solo su\n"
-                 "127.0.0.1. Ctrl-C la termina.\n\n"
+                 "                         [--out CARTELLA] [--encoding CODIFICA] [--port N] [--no-open]\n\n"
+                 "Anteprima dal vivo: compila le due descrizioni come compile e mostra nel browser il\n"
+                 "disegno dello scenario con tutti gli errori, gli avvisi e le note. A ogni salvataggio\n"
+                 "di una delle due descrizioni ricompila e aggiorna la pagina da sé, mantenendo\n"
+                 "ingrandimento e posizione. Risponde solo su 127.0.0.1. Ctrl-C la termina.\n\n"
                  "Opzioni:\n"
                  "  --route FILE     descrizione della linea (obbligatoria)\n"
                  "  --service FILE   descrizione del servizio (obbligatoria)\n"
@@ -41,6 +38,9 @@ void print_usage(const RunState& defaults) {
               << to_utf8(defaults.TrainNumber)
               << ")\n"
                  "  --out CARTELLA   dopo ogni compilazione vi scrive i file binari, come compile\n"
+                 "  --encoding CODIFICA\n"
+                 "                   codifica delle descrizioni: auto (predefinita), utf-8 o\n"
+                 "                   windows-1252, come per compile\n"
                  "  --port N         porta (predefinita: 8080 o la prima libera dopo; 0: una qualsiasi)\n"
                  "  --no-open        non apre il browser\n"
                  "  --help           mostra questo aiuto\n\n"
@@ -96,26 +96,22 @@ int cmd_serve(const Args& args) {
         if (!given) return usage_error(std::string("manca l'opzione ") + required);
         if (given->empty()) return usage_error(std::string("il valore di ") + required + " non può essere vuoto");
     }
-    LiveSetup setup{*options.get("--route"), *options.get("--service"), defaults.ScenarioName, defaults.TrainNumber, {}};
+    LiveSetup setup{path_from_utf8(*options.get("--route")), path_from_utf8(*options.get("--service")), defaults.ScenarioName, defaults.TrainNumber, {}};
     if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", setup.scenario_name))
         return usage_error(*bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", setup.train_number))
         return usage_error(*bad);
+    if (const auto bad = take_encoding(options.get("--encoding"), setup.encoding)) return usage_error(*bad);
     if (const auto out = options.get("--out")) {
         if (out->empty()) return usage_error("il valore di --out non può essere vuoto");
-        setup.out = *out;
+        setup.out = path_from_utf8(*out);
         // The descriptions are the author's: a binary file must never land on one of them.
         RunState names;
         names.ScenarioName = setup.scenario_name;
         names.TrainNumber = setup.train_number;
         names.OutputDir = *setup.out;
-        for (const auto which : {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile})
-            for (const auto& description : {setup.route, setup.service}) {
-                std::error_code ec;
-                if (std::filesystem::equivalent(output_path(names, which), description, ec) && !ec)
-                    return usage_error("il file binario \"" + output_path(names, which).string() +
-                                       "\" sostituirebbe la descrizione \"" + description.string() + "\"");
-            }
+        if (const auto refused = replaces_description(names, true, setup.route, setup.service))
+            return usage_error(*refused);
     }
     ServeSettings settings;
     if (const auto port = options.get("--port")) {

@@ -1,12 +1,14 @@
 #include "tool/compile_session.hpp"
 
 #include <algorithm>
+#include <system_error>
 
 #include "compile/compile_step.hpp"
 #include "compile/reader.hpp"
 #include "compile/reader_advice.hpp"
 #include "format/description_source.hpp"
 #include "format/field_reader.hpp"
+#include "model/file_names.hpp"
 #include "platform/encoding.hpp"
 
 namespace sb::tool {
@@ -98,6 +100,33 @@ std::optional<Encoding> encoding_named(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> take_encoding(const std::optional<std::string>& given, Encoding& encoding) {
+    const auto named = encoding_named(given.value_or("auto"));
+    if (!named) return "codifica sconosciuta \"" + *given + "\": si accettano auto, utf-8 e windows-1252";
+    encoding = *named;
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> binary_paths(const RunState& st, bool plan) {
+    std::vector<std::filesystem::path> paths;
+    if (plan) paths.push_back(output_path(st, OutputFile::TrackPlanFile));
+    paths.push_back(output_path(st, OutputFile::ScenarioFile));
+    paths.push_back(output_path(st, OutputFile::SegmentFile));
+    return paths;
+}
+
+std::optional<std::string> replaces_description(const RunState& st, bool plan, const std::filesystem::path& route,
+                                                const std::filesystem::path& service) {
+    for (const auto& out : binary_paths(st, plan))
+        for (const auto* description : {&route, &service}) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(out, *description, ec) && !ec)
+                return "il file binario \"" + utf8_of(out) + "\" sostituirebbe la descrizione \"" +
+                       utf8_of(*description) + "\": scegliere un'altra cartella o un altro nome";
+        }
+    return std::nullopt;
+}
+
 std::size_t CompileOutcome::count(Severity s) const {
     return static_cast<std::size_t>(
         std::count_if(diagnostics.begin(), diagnostics.end(), [s](const Diagnostic& d) { return d.severity == s; }));
@@ -168,6 +197,7 @@ CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route,
         d.message = "il segmento 1 (i primi 25 m del percorso) contiene " + what + ", che occupa il campo riservato " +
                     (*outcome.errore == 1250 ? "al timbro" : "al codice di controllo") +
                     ": spostarlo oltre i 25 m; nessun file binario scritto";
+        d.position = 0;  // segment 1
         if (found != faithful.origins.end()) {
             d.file = found->second.file;
             d.line = found->second.line;

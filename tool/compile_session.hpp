@@ -4,6 +4,7 @@
 // builder would, then a recovering reading that finds every independent
 // mistake. `compile` prints the outcome; other commands can show it.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,14 @@ namespace sb::tool {
 enum class Encoding { Auto, Windows1252, Utf8 };
 // "auto", "windows-1252", "utf-8"; nullopt for anything else.
 std::optional<Encoding> encoding_named(std::string_view name);
+// The --encoding option's value into `encoding` (auto when not given), or why it is refused.
+std::optional<std::string> take_encoding(const std::optional<std::string>& given, Encoding& encoding);
+
+// The binary files a compile into st.OutputDir writes.
+std::vector<std::filesystem::path> binary_paths(const RunState& st, bool plan);
+// Why nothing may be written: a binary file would replace one of the author's descriptions.
+std::optional<std::string> replaces_description(const RunState& st, bool plan, const std::filesystem::path& route,
+                                                const std::filesystem::path& service);
 
 struct DescriptionInput {
     std::string name;                  // as shown to the author (UTF-8)

@@ -1,14 +1,15 @@
 #include "tool/live_build.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iostream>
 
-#include "compile/compile_step.hpp"
-#include "format/description_source.hpp"
 #include "model/binary_decode.hpp"
+#include "format/description_source.hpp"
 #include "model/file_names.hpp"
+#include "model/output_folder.hpp"
 #include "model/run_state.hpp"
+#include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "platform/session.hpp"
 #include "tool/memory_files.hpp"
@@ -16,25 +17,21 @@
 namespace sb::tool {
 namespace {
 
-// A problem with a file rather than with its content.
-Diagnostic file_problem(const std::string& message, const std::string& file = {}) {
+// A problem with a file rather than with its content, or why the run ended early.
+Diagnostic run_problem(const std::string& message) {
     Diagnostic d;
     d.message = message;
-    d.file = file;
     return d;
 }
 
-// The description's bytes, nothing when it is missing (the compile reports that
-// as its own error), or the reason it cannot be read.
-std::optional<std::string> read_description(const fs::path& path, std::vector<Diagnostic>& problems) {
+// The description as `compile` takes it: its bytes, nothing when it is missing
+// (the compile reports that as its own error), or a FileSystemError.
+DescriptionInput read_description(const fs::path& path) {
     std::string bytes;
-    const int err = system_files().read_all(path, bytes);
-    if (err == ENOENT) return std::nullopt;
-    if (err != 0) {
-        problems.push_back(file_problem(FileSystemError{FileAction::Read, path, err}.message(), path.string()));
-        return std::nullopt;
-    }
-    return bytes;
+    const int err = system_files().read_up_to(path, bytes, max_description_bytes);
+    if (err == ENOENT) return {utf8_of(path), std::nullopt};
+    if (err != 0) throw FileSystemError{FileAction::Read, path, err};
+    return {utf8_of(path), std::move(bytes)};
 }
 
 // The tables for the drawing, decoded from the bytes the compile wrote, as `plot` reads them.
@@ -58,64 +55,54 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
 // The binary files into the output folder as one set, as `compile` leaves them.
 void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out, LiveResult& result) {
     std::vector<std::pair<fs::path, std::string>> set;
-    for (const auto which : {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile}) {
-        const fs::path path = output_path(st, which);
+    for (const fs::path& path : binary_paths(st, true))
         if (const std::string* bytes = files.written(path)) set.emplace_back(out / path.filename(), *bytes);
-    }
     if (set.empty()) return;
     try {
         if (const int err = system_files().create_directories(out))
             throw FileSystemError{FileAction::CreateDirectory, out, err};
+        // One writer per folder, as for `compile`: a compile run into the same folder waits for this one.
+        RunState folder_state;
+        folder_state.ScenarioName = st.ScenarioName;
+        folder_state.TrainNumber = st.TrainNumber;
+        folder_state.OutputDir = out;
+        folder_state.files = &system_files();
+        FolderLock lock;
+        hold_output_folder(folder_state, lock, {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile},
+                           std::cerr);
         replace_file_set(system_files(), set);
-        for (const auto& [path, bytes] : set) result.written.push_back(path.string());
+        for (const auto& [path, bytes] : set) result.written.push_back(utf8_of(path));
     } catch (const FileSystemError& e) {
-        result.diagnostics.push_back(file_problem(e.message()));
+        result.outcome.diagnostics.push_back(run_problem(e.message()));
         result.status = 1;
     }
 }
 
 }  // namespace
 
-std::size_t LiveResult::errors() const {
-    return static_cast<std::size_t>(std::count_if(diagnostics.begin(), diagnostics.end(),
-                                                  [](const Diagnostic& d) { return d.severity == Severity::Error; }));
-}
-
-std::size_t LiveResult::warnings() const { return diagnostics.size() - errors(); }
-
 LiveResult build_live(const LiveSetup& setup) {
     const auto started = std::chrono::steady_clock::now();
     LiveResult result;
-    const auto route_bytes = read_description(setup.route, result.diagnostics);
-    const auto service_bytes = read_description(setup.service, result.diagnostics);
-
     RunState st;
     st.ScenarioName = setup.scenario_name;
     st.TrainNumber = setup.train_number;
     st.OutputDir = "anteprima";  // held in memory only
+    st.message_boxes = false;    // the page says why `errore` stopped the run
     MemoryFiles files;
     st.files = &files;
-    MemoryDescription route(setup.route.string(), route_bytes);
-    MemoryDescription service(setup.service.string(), service_bytes);
-    Descriptions descriptions{route, service};
-    std::optional<RunEnd> ended;
     try {
-        std::int32_t j = 1;
-        memorizza_percorso(st, j, descriptions);
-        result.status = st.ErrorCode == 0 ? 0 : 2;
-    } catch (const RunEnd& end) {
-        ended = end;
-        result.status = end.status;
+        const DescriptionInput route = read_description(setup.route);
+        const DescriptionInput service = read_description(setup.service);
+        result.outcome = compile_descriptions(st, route, service, true, setup.encoding);
+        result.status = result.outcome.status;
+        if (result.status == 4 && !result.outcome.end_message.empty())
+            result.outcome.diagnostics.push_back(run_problem(result.outcome.end_message));
     } catch (const FileSystemError& e) {
-        result.diagnostics.push_back(file_problem(e.message()));
+        result.outcome.diagnostics.push_back(run_problem(e.message()));
         result.status = 1;
     }
-    const auto found = diagnostics_of_run(st, {setup.route.string(), route_bytes.value_or("")},
-                                          {setup.service.string(), service_bytes.value_or("")}, ended);
-    result.diagnostics.insert(result.diagnostics.end(), found.begin(), found.end());
-    if (!result.diagnostics.empty() && result.status == 0) result.status = 1;
     result.drawing = decode_for_drawing(st, files);
-    if (setup.out) write_out(st, files, *setup.out, result);
+    if (setup.out && result.status != 1) write_out(st, files, *setup.out, result);
     result.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     result.clock = local_clock_text();

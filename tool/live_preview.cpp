@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "tool/diagnostics_json.hpp"
 #include "tool/json.hpp"
 
 namespace sb::tool {
@@ -82,7 +83,7 @@ std::string LivePreview::status_json() const {
         for (const auto& path : r->written) w.value(path);
         w.end_array();
         w.key("diagnostics");
-        write_diagnostics_json(out, r->diagnostics);
+        write_shown_diagnostics(w, r->outcome);
     }
     w.end_object();
     return out.str();

@@ -11,7 +11,7 @@ std::string_view preview_page_html() {
 <style>
 body{margin:0;font-family:'DejaVu Sans',Verdana,Arial,sans-serif;background:#f7f7f5;color:#222}
 header{position:sticky;top:0;z-index:2;background:#fff;border-bottom:1px solid #ccc;padding:8px 16px;display:flex;gap:16px;align-items:center;flex-wrap:wrap}
-#stato{font-weight:bold}#stato.errori{color:#b03a2e}#stato.ok{color:#1e7b34}
+#stato{font-weight:bold}#stato.errori{color:#b03a2e}#stato.avvisi{color:#9a7d0a}#stato.ok{color:#1e7b34}
 #collegamento{font-size:12px;color:#666}
 button{font:inherit;font-size:13px;padding:2px 10px}
 label{font-size:13px}
@@ -22,11 +22,16 @@ label{font-size:13px}
 #diagnostica{margin:0 16px 24px}
 #diagnostica h2{font-size:16px}
 #elenco{list-style:none;padding:0;margin:0}
-#elenco li{background:#fff;border:1px solid #ddd;border-left:4px solid #c0392b;margin:6px 0;padding:6px 10px}
+#elenco li{background:#fff;border:1px solid #ddd;border-left:5px solid #c0392b;margin:6px 0;padding:6px 10px}
 #elenco li.avviso{border-left-color:#d4a017}
+#elenco li.nota{border-left-color:#2e86c1}
 #elenco li.posizione{cursor:pointer}
 #elenco li.posizione:hover{background:#fff6f0}
-.dove{font-family:monospace;color:#444}.messaggio{font-weight:bold}
+.gravita{display:inline-block;min-width:52px;text-align:center;font-size:12px;font-weight:bold;border-radius:3px;padding:0 6px;margin-right:6px;color:#fff;background:#c0392b}
+li.avviso .gravita{background:#b7950b}
+li.nota .gravita{background:#2e86c1}
+.dove{font-family:monospace;color:#444}.codice{font-weight:bold}
+.metri{margin-left:8px;font-size:12px;color:#1a5276;white-space:nowrap}
 pre{margin:4px 0 0;font-size:13px;background:#f4f4f4;padding:4px 6px;overflow:auto}
 .nessuno{color:#1e7b34}
 .suggerimento{font-size:12px;color:#666}
@@ -66,7 +71,7 @@ function testo(t) { return document.createTextNode(t); }
 function mostraStato(s) {
   const stato = $('stato');
   stato.textContent = s.status_line || 'nessuna compilazione';
-  stato.className = s.errors > 0 ? 'errori' : 'ok';
+  stato.className = s.errors > 0 ? 'errori' : s.warnings > 0 ? 'avvisi' : 'ok';
   const banner = $('avviso-errori');
   if (s.errors > 0) {
     banner.style.display = 'block';
@@ -88,32 +93,41 @@ function mostraStato(s) {
   for (const d of s.diagnostics) elenco.appendChild(voce(d));
 }
 
+// One diagnostic as `compile` prints it: place, severity and code, message,
+// then the source line with the caret the server lined up under the field.
 function voce(d) {
   const li = document.createElement('li');
-  li.className = d.severity === 'avviso' ? 'avviso' : 'errore';
-  let dove = d.file || '';
-  if (d.line > 0) dove += ':' + d.line + ':' + d.column;
+  const gravita = ['errore', 'avviso', 'nota'].includes(d.severity) ? d.severity : 'errore';
+  li.className = gravita;
   const riga = document.createElement('div');
+  const badge = document.createElement('span');
+  badge.className = 'gravita';
+  badge.textContent = gravita;
   const span = document.createElement('span');
   span.className = 'dove';
+  let dove = d.file || '';
+  if (d.line > 0) dove += ':' + d.line + ':' + d.column;
   span.textContent = dove ? dove + ': ' : '';
-  const msg = document.createElement('span');
-  msg.className = 'messaggio';
-  msg.textContent = d.severity + (d.code ? ' ' + d.code : '') + ': ' + d.message;
-  riga.append(span, msg);
-  if (d.position !== null && d.position !== undefined) riga.append(testo(' (posizione ' + d.position + ' m)'));
+  const codice = document.createElement('span');
+  codice.className = 'codice';
+  codice.textContent = d.severity + (d.code ? ' ' + d.code : '') + ': ';
+  riga.append(badge, span, codice, testo(d.message));
+  const posizione = d.position !== null && d.position !== undefined;
+  if (posizione) {
+    const metri = document.createElement('span');
+    metri.className = 'metri';
+    metri.textContent = '→ ' + d.position + ' m';
+    riga.append(metri);
+  }
   li.appendChild(riga);
-  if (d.source_line) {
+  if (d.source_line !== undefined) {
     const pre = document.createElement('pre');
-    let sotto = '';
-    for (let i = 0; i < Math.max(0, d.column - 1) && i < d.source_line.length; i++) sotto += d.source_line[i] === '\t' ? '\t' : ' ';
-    const lungo = d.end_column > d.column ? d.end_column - d.column + 1 : 1;
-    pre.textContent = d.source_line + '\n' + sotto + '^' + '~'.repeat(lungo - 1);
+    pre.textContent = d.source_line + '\n' + d.marks;
     li.appendChild(pre);
   }
-  if (d.position !== null && d.position !== undefined) {
+  if (posizione) {
     li.classList.add('posizione');
-    li.title = 'mostra la posizione nel disegno';
+    li.title = 'mostra la posizione ' + d.position + ' m nel disegno';
     li.addEventListener('click', () => vaiA(d.position));
   }
   return li;

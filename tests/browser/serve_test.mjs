@@ -140,6 +140,7 @@ async function browserTests(port) {
     assert.match(item, /linea\.txt:12:1/);
     assert.match(item, /errore 103/);
     assert.match(item, /curvas,  700,  500\n\^/);
+    const errorLook = await page.$eval('#elenco li', (li) => getComputedStyle(li).borderLeftColor);
     assert.equal(await page.$eval('#avviso-errori', (b) => getComputedStyle(b).display), 'block');
     assert.deepEqual(await page.$eval('#disegno svg', (s) => [s.dataset.asseDa, s.dataset.asseA]), zoomed,
       'the zoom survives a recompile');
@@ -150,10 +151,27 @@ async function browserTests(port) {
     await page.waitForFunction(() => /0 errori/.test(document.querySelector('#stato').textContent), { timeout: 5000 });
     assert.match(await page.$eval('#elenco', (e) => e.textContent), /Nessun errore/);
 
+    // A slowdown too short to keep its end: a warning, told and styled as one, no error banner.
+    saveByRename(service, (t) => t.replace('rallentamento,   19900,    30,  150', 'rallentamento,   19900,    30,  10'));
+    await page.waitForFunction(() => /0 errori, 1 avviso/.test(document.querySelector('#stato').textContent),
+      { timeout: 5000 });
+    const warning = await page.$eval('#elenco li', (li) => ({ text: li.textContent, look: li.className,
+      colour: getComputedStyle(li).borderLeftColor, badge: li.querySelector('.gravita').textContent }));
+    assert.match(warning.text, /servizio\.txt:56:33: avviso 209: rallentamento lungo 10 m/);
+    assert.match(warning.text, /19900 m/);
+    assert.match(warning.text, /30,  10, 1,  1,  0\n {32}\^~/);
+    assert.match(warning.look, /\bavviso\b/);
+    assert.equal(warning.badge, 'avviso');
+    assert.notEqual(warning.colour, errorLook, 'a warning does not look like an error');
+    assert.equal(await page.$eval('#avviso-errori', (b) => getComputedStyle(b).display), 'none');
+    saveByRename(service, (t) => t.replace('rallentamento,   19900,    30,  10', 'rallentamento,   19900,    30,  150'));
+    await page.waitForFunction(() => /0 errori, 0 avvisi/.test(document.querySelector('#stato').textContent),
+      { timeout: 5000 });
+
     // A diagnostic with a route position: a click shows the drawing around it, marked.
     saveByRename(service, (t) => t.replace('segnale,   40250', 'segnale,   37900'));
     await page.waitForFunction(() => document.querySelector('#elenco li.posizione'), { timeout: 5000 });
-    assert.match(await page.$eval('#elenco li', (li) => li.textContent), /servizio\.txt:69:1: errore 16/);
+    assert.match(await page.$eval('#elenco li', (li) => li.textContent), /servizio\.txt:69:12: errore 16/);
     await page.click('#elenco li.posizione');
     await page.waitForFunction(() => {
       const svg = document.querySelector('#disegno svg');
@@ -184,11 +202,15 @@ async function browserTests(port) {
     assert.ok(drawingMs < 1500 && diagnosticMs < 1500, 'the page follows a save quickly');
 
     if (screenshot) {
-      // The whole route, with an error in the list, as an author sees it.
-      saveByRename(service, (t) => t.replace('segnale,   40250', 'segnale,   37900'));
+      // The whole route from the top, with an error and a warning in the list, as an author sees it.
+      saveByRename(service, (t) => t.replace('segnale,   40250', 'segnale,   37900')
+        .replace('60,  11,33, 0, RACALMUTO', '60,  11,73, 0, RACALMUTO'));
+      await page.click('#progressiva');
       await page.click('#tutta');
-      await page.waitForFunction(() => /1 errore/.test(document.querySelector('#stato').textContent));
-      await page.waitForFunction(() => document.querySelector('#disegno svg').dataset.asseDa === '0');
+      await page.waitForFunction(() => /1 errore, 1 avviso/.test(document.querySelector('#stato').textContent));
+      await page.waitForFunction(() => document.querySelector('#disegno svg').dataset.asseDa === '0' &&
+        /km 0/.test(document.querySelector('#disegno svg #profilo').textContent));
+      await page.evaluate(() => window.scrollTo(0, 0));
       await sleep(300);
       await page.screenshot({ path: screenshot, fullPage: true });
       console.log('schermata: ' + screenshot);
