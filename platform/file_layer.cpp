@@ -50,14 +50,14 @@ int rename_twice(FileLayer& files, const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes) {
+PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes, Durability durability) {
     PendingFile pending{target, {}, {}};
     int fd = -1;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (const int err = files.open_temp(dir, target.filename().string(), pending.temp, fd))
         throw FileSystemError{FileAction::Write, target, err};
     int err = files.write_all(fd, bytes.data(), bytes.size());
-    if (!err) err = files.sync(fd);
+    if (!err && durability != Durability::None) err = files.sync(fd);
     const int close_err = files.close(fd);
     if (!err) err = close_err;
     if (err) {
@@ -123,7 +123,7 @@ void roll_back(FileLayer& files, std::vector<PendingFile>& staged, std::size_t r
 
 }  // namespace
 
-void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
+void commit_files(FileLayer& files, std::vector<PendingFile>& staged, Durability durability) {
     // One file needs no backup: its rename is all-or-nothing by itself.
     if (staged.size() > 1) {
         for (std::size_t i = 0; i < staged.size(); ++i) {
@@ -141,12 +141,7 @@ void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
             throw FileSystemError{FileAction::Rename, failed, err};
         }
     }
-    // The new files are in place whatever this says; a failure only leaves
-    // them less safe from a power loss, which nothing here could mend.
-    if (!staged.empty()) {
-        const fs::path& target = staged.front().target;
-        files.sync_directory(target.has_parent_path() ? target.parent_path() : fs::path("."));
-    }
+    if (!staged.empty() && durability == Durability::Flushed) flush_directory(files, staged.front().target);
     // The new set is in place; the backups only hold the old one.
     std::optional<FileSystemError> stray;
     for (auto& p : staged) {
@@ -158,9 +153,13 @@ void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
     if (stray) throw *stray;
 }
 
-void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes) {
-    std::vector<PendingFile> staged{stage_file(files, target, bytes)};
-    commit_files(files, staged);
+void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes, Durability durability) {
+    std::vector<PendingFile> staged{stage_file(files, target, bytes, durability)};
+    commit_files(files, staged, durability);
+}
+
+void flush_directory(FileLayer& files, const fs::path& target) {
+    files.sync_directory(target.has_parent_path() ? target.parent_path() : fs::path("."));
 }
 
 void replace_file_set(FileLayer& files, const std::vector<std::pair<fs::path, std::string>>& contents) {

@@ -67,6 +67,13 @@ private:
     FileLayer* previous_;
 };
 
+// How much of a replacement must survive a power loss once the call returns.
+enum class Durability {
+    Flushed,         // the bytes and the new name
+    DirectoryLater,  // the bytes; the name waits for flush_directory, shared by several files
+    None,            // nothing: a file the same run deletes again
+};
+
 // One finished file waiting to be put in place.
 struct PendingFile {
     fs::path target;
@@ -74,21 +81,30 @@ struct PendingFile {
     fs::path backup;  // the previous target under a second name, while a set is committed
 };
 
-// Writes `bytes` to a new temporary file beside `target`, flushed to disk.
-// Throws FileSystemError; never leaves the temporary file behind on failure.
-PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes);
+// Writes `bytes` to a new temporary file beside `target`, flushed to disk
+// unless `durability` is None. Throws FileSystemError; never leaves the
+// temporary file behind on failure.
+PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes,
+                       Durability durability = Durability::Flushed);
 // Renames staged files over their targets as one set: either every target
 // holds its new bytes, or every target is as it was (restored from a hard-link
 // backup taken before the first rename) and the temporaries are gone. Throws
 // FileSystemError on failure; no temporary or backup file is left either way,
 // unless the file system refuses even to put a backup back, in which case the
-// backup is kept as the only copy of the previous file.
-void commit_files(FileLayer& files, std::vector<PendingFile>& staged);
+// backup is kept as the only copy of the previous file. The directory is
+// flushed after the renames when `durability` is Flushed.
+void commit_files(FileLayer& files, std::vector<PendingFile>& staged, Durability durability = Durability::Flushed);
 // Removes staged temporaries after a failure; never throws.
 void discard_files(FileLayer& files, std::vector<PendingFile>& staged);
 
-// Replaces `target` with `bytes`: the previous file stays whole when it fails.
-void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes);
+// Replaces `target` with `bytes`: the previous file stays whole when it fails,
+// and no reader ever sees part of the new one, whatever the durability.
+void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes,
+                  Durability durability = Durability::Flushed);
+// Flushes the directory that holds `target`, for the files replaced there with
+// DirectoryLater. A failure only leaves them less safe from a power loss, which
+// nothing here could mend, so it is not reported.
+void flush_directory(FileLayer& files, const fs::path& target);
 // Replaces several files as one set: all old or all new.
 void replace_file_set(FileLayer& files, const std::vector<std::pair<fs::path, std::string>>& contents);
 

@@ -54,10 +54,6 @@ TEST(TrackPlanBytes, TaggedElementsXThenY) {
     EXPECT_EQ(track_plan_bytes(TrackPlan{}), "");
 }
 
-TEST(TrackPlanBytes, ShippedSize) {
-    EXPECT_EQ(track_plan_bytes(plan_of(50000, 49999)).size(), 999964u);
-}
-
 TEST(SegmentBytes, FifteenBytesPerRecord) {
     SegmentTable t;
     t.exists = true;

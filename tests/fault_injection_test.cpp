@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,11 +70,13 @@ const std::map<std::string, std::string>& fresh() {
     return bytes;
 }
 
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
+// The message's part for a directory standing where `path` should go. Built
+// by appending: GCC 12 warns wrongly (-Wrestrict) on a literal + a temporary string.
+std::string in_the_way(const std::filesystem::path& path) {
+    std::string part = "\"";
+    part += path.string();
+    part += "\": È una directory";
+    return part;
 }
 
 // What an earlier run left: other bytes, of another length.
@@ -164,6 +167,30 @@ TEST(FaultInjection, EveryFailingOperationOfABuilderRunLosesNothing) {
     }
 }
 
+// Each file the run leaves is flushed once, and the folder once whatever the
+// outcome; the two descriptions, deleted by the same run, are never flushed.
+TEST(FaultInjection, ABuilderRunFlushesEachKeptFileOnceAndItsFolderOnce) {
+    const struct {
+        std::optional<OutputFile> in_the_way;  // a directory where this output goes
+        int status;
+        long file_flushes;
+    } cases[] = {
+        {std::nullopt, 0, 6},
+        {OutputFile::RouteNotes, 1, 1},  // stops at the first document's rename
+        {OutputFile::SegmentFile, 1, 6},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (c.in_the_way) std::filesystem::create_directories(dir / name_of(*c.in_the_way) / "dentro");
+        FaultyFiles counting;
+        const Outcome run = build(dir.path(), counting);
+        SCOPED_TRACE(c.in_the_way ? name_of(*c.in_the_way) : "a whole run");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(counting.operations(Op::Sync), c.file_flushes);
+        EXPECT_EQ(counting.operations(Op::SyncDirectory), 1);
+    }
+}
+
 TEST(FaultInjection, DiskFillingUpAtAnyWrite) {
     FaultyFiles counting;
     TempDir scratch;
@@ -192,7 +219,7 @@ TEST(FaultInjection, OutputNameTakenByADirectory) {
         const Outcome run = build(dir.path(), system_files());
         SCOPED_TRACE(name + ": " + run.err);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("\"" + (dir / name).string() + "\": È una directory"), std::string::npos);
+        EXPECT_NE(run.err.find(in_the_way(dir / name)), std::string::npos);
         EXPECT_TRUE(std::filesystem::is_directory(dir / name / "dentro"));
         expect_nothing_lost(dir, run, "È una directory", nullptr, name);
     }
@@ -293,7 +320,7 @@ public:
         std::vector<std::string> expected_names;
         for (OutputFile f : binaries) expected_names.push_back(name_of(f));
         std::sort(expected_names.begin(), expected_names.end());
-        EXPECT_EQ(names_in(out_), expected_names);
+        EXPECT_EQ(test::names_in(out_), expected_names);
         int new_binaries = 0;
         for (OutputFile f : binaries) {
             const std::string name = name_of(f);
@@ -368,7 +395,7 @@ TEST(FaultInjection, ToolCompileOnAFullDiskARefusingDirectoryAndADirectoryInTheW
         SCOPED_TRACE(name_of(f));
         const Outcome run = tool.compile(system_files());
         tool.expect_nothing_lost(run, "È una directory", nullptr, name_of(f));
-        EXPECT_NE(run.err.find("\"" + (tool.out() / name_of(f)).string() + "\": È una directory"), std::string::npos);
+        EXPECT_NE(run.err.find(in_the_way(tool.out() / name_of(f))), std::string::npos);
     }
 }
 

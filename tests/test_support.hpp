@@ -1,5 +1,5 @@
 #pragma once
-// Temporary directories and child processes for the tests.
+// Temporary directories, file contents and child processes for the tests.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -27,6 +27,15 @@ inline void spit(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The names in a directory, sorted; none when it does not exist.
+inline std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A fresh directory, removed with everything in it.
 class TempDir {
 public:
@@ -45,12 +54,7 @@ public:
     const fs::path& path() const { return path_; }
     fs::path operator/(const std::string& name) const { return path_ / name; }
 
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return names_in(path_); }
 
 private:
     fs::path path_;

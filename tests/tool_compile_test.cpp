@@ -27,13 +27,7 @@ std::string service_with(const std::string& lines) {
     return "[generale]\r\nvelocita, 0, 80\r\naderenza, 0, 100\r\n" + lines + "[fine]\r\n";
 }
 
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    if (!fs::exists(dir)) return names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::names_in;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
