@@ -51,12 +51,25 @@ int rename_twice(FileLayer& files, const fs::path& from, const fs::path& to) {
 }  // namespace
 
 PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes, Durability durability) {
+    return stage_file(files, target, [bytes](FileSink& out) { out.write(bytes); }, durability);
+}
+
+PendingFile stage_file(FileLayer& files, const fs::path& target, const std::function<void(FileSink&)>& produce,
+                       Durability durability) {
     PendingFile pending{target, {}, {}};
     int fd = -1;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (const int err = files.open_temp(dir, target.filename().string(), pending.temp, fd))
         throw FileSystemError{FileAction::Write, target, err};
-    int err = files.write_all(fd, bytes.data(), bytes.size());
+    FileSink sink(files, fd);
+    try {
+        produce(sink);
+    } catch (...) {
+        files.close(fd);
+        remove_twice(files, pending.temp);
+        throw;
+    }
+    int err = sink.error();
     if (!err && durability != Durability::None) err = files.sync(fd);
     const int close_err = files.close(fd);
     if (!err) err = close_err;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,10 +82,29 @@ struct PendingFile {
     fs::path backup;  // the previous target under a second name, while a set is committed
 };
 
+// Takes a file's bytes a piece at a time; after a failure it ignores the rest.
+class FileSink {
+public:
+    FileSink(FileLayer& files, int fd) : files_(files), fd_(fd) {}
+    void write(std::string_view piece) {
+        if (!error_) error_ = files_.write_all(fd_, piece.data(), piece.size());
+    }
+    int error() const { return error_; }
+
+private:
+    FileLayer& files_;
+    int fd_;
+    int error_ = 0;
+};
+
 // Writes `bytes` to a new temporary file beside `target`, flushed to disk
 // unless `durability` is None. Throws FileSystemError; never leaves the
 // temporary file behind on failure.
 PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes,
+                       Durability durability = Durability::Flushed);
+// The same with the bytes handed to the sink piece by piece: a large file
+// need not be held whole in memory.
+PendingFile stage_file(FileLayer& files, const fs::path& target, const std::function<void(FileSink&)>& produce,
                        Durability durability = Durability::Flushed);
 // Renames staged files over their targets as one set: either every target
 // holds its new bytes, or every target is as it was (restored from a hard-link
