@@ -96,7 +96,7 @@ PlanRuns plan_runs(const TrackPlan& plan) {
     return {int16_end, std::max(cursor, int16_end), last};
 }
 
-void pack_coordinate(Packer& out, const PlanRuns& runs, const std::vector<double>& values) {
+void pack_coordinate(Packer& out, const PlanRuns& runs, const PlanCoordinates& values) {
     for (long long m = 0; m < runs.int16_end; ++m) {
         char* p = out.room();
         p = u16(p, tag(PlanState::Int16));
