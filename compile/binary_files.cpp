@@ -1,5 +1,6 @@
 #include "compile/binary_files.hpp"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,23 +10,16 @@
 namespace sb {
 
 void write_binary_files(RunState& st) {
-    FileLayer& files = *st.files;
-    std::vector<PendingFile> staged;
-    try {
-        // Without WritePlan an older plan file is left exactly as it is.
-        if (st.WritePlan != 0) {
-            const auto pack = [&](FileSink& out) {
-                track_plan_pieces(st.Plan, [&](std::string_view piece) { out.write(piece); });
-            };
-            staged.push_back(stage_file(files, output_path(st, OutputFile::TrackPlanFile), pack));
-        }
-        staged.push_back(stage_file(files, output_path(st, OutputFile::ScenarioFile), scenario_bytes(st.Scenario)));
-        staged.push_back(stage_file(files, output_path(st, OutputFile::SegmentFile), segment_bytes(st.Segments)));
-    } catch (...) {
-        discard_files(files, staged);
-        throw;
-    }
-    commit_files(files, staged);
+    const std::string scenario = scenario_bytes(st.Scenario), segments = segment_bytes(st.Segments);
+    std::vector<FileContent> set;
+    // Without WritePlan an older plan file is left exactly as it is.
+    if (st.WritePlan != 0)
+        set.push_back({output_path(st, OutputFile::TrackPlanFile), [&](FileSink& out) {
+                           track_plan_pieces(st.Plan, [&](std::string_view piece) { out.write(piece); });
+                       }});
+    set.push_back({output_path(st, OutputFile::ScenarioFile), [&](FileSink& out) { out.write(scenario); }});
+    set.push_back({output_path(st, OutputFile::SegmentFile), [&](FileSink& out) { out.write(segments); }});
+    replace_file_set(*st.files, set);
 }
 
 }  // namespace sb

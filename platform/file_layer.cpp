@@ -175,10 +175,10 @@ void flush_directory(FileLayer& files, const fs::path& target) {
     files.sync_directory(target.has_parent_path() ? target.parent_path() : fs::path("."));
 }
 
-void replace_file_set(FileLayer& files, const std::vector<std::pair<fs::path, std::string>>& contents) {
+void replace_file_set(FileLayer& files, const std::vector<FileContent>& contents) {
     std::vector<PendingFile> staged;
     try {
-        for (const auto& [target, bytes] : contents) staged.push_back(stage_file(files, target, bytes));
+        for (const auto& [target, produce] : contents) staged.push_back(stage_file(files, target, produce));
     } catch (...) {
         discard_files(files, staged);
         throw;

@@ -125,7 +125,12 @@ void replace_file(FileLayer& files, const fs::path& target, std::string_view byt
 // DirectoryLater. A failure only leaves them less safe from a power loss, which
 // nothing here could mend, so it is not reported.
 void flush_directory(FileLayer& files, const fs::path& target);
+// One file of a set: where it goes, and what writes its bytes.
+struct FileContent {
+    fs::path target;
+    std::function<void(FileSink&)> produce;
+};
 // Replaces several files as one set: all old or all new.
-void replace_file_set(FileLayer& files, const std::vector<std::pair<fs::path, std::string>>& contents);
+void replace_file_set(FileLayer& files, const std::vector<FileContent>& contents);
 
 }  // namespace sb

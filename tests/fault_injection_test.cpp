@@ -237,6 +237,12 @@ TEST(FaultInjection, RefusingEveryChange) {
     for (OutputFile f : outputs) EXPECT_EQ(test::slurp(dir / name_of(f)), previous(name_of(f)));
 }
 
+std::vector<FileContent> as_set(const std::vector<std::pair<fs::path, std::string>>& contents) {
+    std::vector<FileContent> set;
+    for (const auto& [path, bytes] : contents) set.push_back({path, [bytes](FileSink& out) { out.write(bytes); }});
+    return set;
+}
+
 // The set on its own, with some of its files missing beforehand: a file that
 // did not exist before does not exist after a failure either.
 TEST(FaultInjection, FileSetIsAllOrNothing) {
@@ -253,7 +259,7 @@ TEST(FaultInjection, FileSetIsAllOrNothing) {
         {
             TempDir dir;
             FaultyFiles counting;
-            replace_file_set(counting, contents(dir));
+            replace_file_set(counting, as_set(contents(dir)));
             total = counting.operations();
         }
         for (long n = 1; n <= total; ++n) {
@@ -268,7 +274,7 @@ TEST(FaultInjection, FileSetIsAllOrNothing) {
             faulty.fail_nth(n);
             bool failed = false;
             try {
-                replace_file_set(faulty, contents(dir));
+                replace_file_set(faulty, as_set(contents(dir)));
             } catch (const FileSystemError& e) {
                 failed = true;
                 EXPECT_NE(e.message().find("Errore di input/output"), std::string::npos);
