@@ -1,6 +1,7 @@
 #include "platform/memory.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -15,14 +16,16 @@ namespace {
 constexpr std::size_t LargeBytes = std::size_t{4} << 20;
 constexpr std::size_t LargePage = std::size_t{2} << 20;
 
+void* zeroed(std::size_t bytes) { return std::memset(::operator new(bytes), 0, bytes); }
+
 }  // namespace
 
 #ifdef SB_HAS_MMAP
 
-// A private mapping with room to start on a large-page boundary; the
-// unaligned head and tail are given back at once.
+// A private mapping, zero from the start, with room to begin on a large-page
+// boundary; the unaligned head and tail are given back at once.
 void* allocate_large(std::size_t bytes) {
-    if (bytes < LargeBytes) return ::operator new(bytes);
+    if (bytes < LargeBytes) return zeroed(bytes);
     const std::size_t size = (bytes + LargePage - 1) / LargePage * LargePage;
     void* const raw = ::mmap(nullptr, size + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -43,7 +46,7 @@ void release_large(void* block, std::size_t bytes) noexcept {
 
 #else
 
-void* allocate_large(std::size_t bytes) { return ::operator new(bytes); }
+void* allocate_large(std::size_t bytes) { return zeroed(bytes); }
 void release_large(void* block, std::size_t) noexcept { ::operator delete(block); }
 
 #endif

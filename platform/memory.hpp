@@ -6,12 +6,18 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace sb {
 
-void* allocate_large(std::size_t bytes);  // throws std::bad_alloc
+// The block comes filled with zero bytes; throws std::bad_alloc.
+void* allocate_large(std::size_t bytes);
 void release_large(void* block, std::size_t bytes) noexcept;
 
+// For arrays sized once and then filled: an element made without a value is
+// left as the fresh block has it, zero, rather than zeroed a second time (a
+// pass over tens of megabytes). Never shrink such an array and grow it again.
 template <typename T>
 struct LargeAllocator {
     using value_type = T;
@@ -23,6 +29,14 @@ struct LargeAllocator {
         return static_cast<T*>(allocate_large(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept { release_large(p, n * sizeof(T)); }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <typename U>
     bool operator==(const LargeAllocator<U>&) const noexcept {
         return true;
