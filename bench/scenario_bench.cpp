@@ -1,8 +1,10 @@
-// Each case against its I/O floor: the same bytes to the same files, in the
-// same directory, through the same safe-replacement path (temporary file,
-// one write, fsync, close, rename). What a case costs above its floor is the
-// builder's own work: text, parsing, placement, packing, and the read-back
-// and deletion of the two descriptions in the whole run.
+// Each case against its I/O floor: the least a durable run must do. Each
+// output that stays is written once to a temporary file beside it, flushed
+// and renamed over it; then the directory is flushed once. A file the run
+// deletes again costs the floor nothing. What a case costs above its floor is
+// the builder's own work: text, parsing, placement, packing, the backups that
+// make the binary files one set, and the writing, read-back and deletion of
+// the two descriptions in the whole run.
 //
 // Every iteration runs the case and its floor back to back, in alternating
 // order, so that each ratio compares two runs that met the same disk: on a
@@ -128,9 +130,8 @@ struct Case {
     std::string title;  // for the summary
     std::function<void()> load;  // makes the input; not part of a run
     std::function<void(const fs::path&)> run;
-    // Filled by prepare(): the files the run writes, grouped as the run
-    // replaces them (one group is one replace_file_set call).
-    std::vector<FileGroup> floor;
+    // Filled by prepare(): the files the run leaves, with their bytes.
+    FileGroup floor;
     std::size_t files = 0, bytes = 0;
     std::unique_ptr<TempDir> dir;
     // Every timed pair of the run.
@@ -154,34 +155,28 @@ void compile_run(const fs::path& dir, const std::string& route, const std::strin
     check_run([&] { memorizza_percorso(st, j, d); }, st);
 }
 
-FileGroup binary_group(const RunState& names) {
-    FileGroup group;
-    for (OutputFile f : {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile}) {
-        const fs::path p = output_path(names, f);
-        group.emplace_back(p, slurp(p));
-    }
-    return group;
-}
-
-// The builder writes five text files one by one, then the three binary files as a set.
-std::vector<FileGroup> builder_floor(const fs::path& dir) {
+FileGroup kept_files(const fs::path& dir, std::initializer_list<OutputFile> files) {
     const RunState names = named_state(dir);
-    std::vector<FileGroup> groups;
-    groups.push_back({{output_path(names, OutputFile::RouteDescription), document_bytes(route_description_lines())}});
-    groups.push_back(
-        {{output_path(names, OutputFile::ServiceDescription), document_bytes(service_description_lines())}});
-    for (OutputFile f : {OutputFile::RouteNotes, OutputFile::SlowdownOrder, OutputFile::TimetableSheet}) {
+    FileGroup kept;
+    for (OutputFile f : files) {
         const fs::path p = output_path(names, f);
-        groups.push_back({{p, slurp(p)}});
+        kept.emplace_back(p, slurp(p));
     }
-    groups.push_back(binary_group(names));
-    return groups;
+    return kept;
 }
 
-std::vector<FileGroup> compile_floor(const fs::path& dir) { return {binary_group(named_state(dir))}; }
+// The two descriptions are deleted by the run itself: not in the floor.
+FileGroup builder_floor(const fs::path& dir) {
+    return kept_files(dir, {OutputFile::RouteNotes, OutputFile::SlowdownOrder, OutputFile::TimetableSheet,
+                            OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile});
+}
+
+FileGroup compile_floor(const fs::path& dir) {
+    return kept_files(dir, {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile});
+}
 
 // One run to warm the directory and to learn what the floor must write.
-void prepare(Case& c, const std::function<std::vector<FileGroup>(const fs::path&)>& floor_of) {
+void prepare(Case& c, const std::function<FileGroup(const fs::path&)>& floor_of) {
     c.dir = std::make_unique<TempDir>();
     c.load();
     {
@@ -189,12 +184,9 @@ void prepare(Case& c, const std::function<std::vector<FileGroup>(const fs::path&
         c.run(c.dir->path());
     }
     c.floor = floor_of(c.dir->path());
-    c.files = c.bytes = 0;
-    for (const auto& g : c.floor)
-        for (const auto& [path, bytes] : g) {
-            ++c.files;
-            c.bytes += bytes.size();
-        }
+    c.files = c.floor.size();
+    c.bytes = 0;
+    for (const auto& [path, bytes] : c.floor) c.bytes += bytes.size();
 }
 
 struct Texts {
@@ -262,7 +254,8 @@ Case::Sample timed(F&& f) {
 }
 
 void write_floor(const Case& c) {
-    for (const FileGroup& g : c.floor) replace_file_set(system_files(), g);
+    for (const auto& [path, bytes] : c.floor) replace_file(system_files(), path, bytes, Durability::DirectoryLater);
+    flush_directory(system_files(), c.floor.front().first);
 }
 
 // The reported time is the case's; the floor's goes into the counters.
@@ -399,8 +392,8 @@ Summary summarise(const Case& c) {
 }
 
 void print_summary(const std::vector<Case>& cases, const std::map<std::string, std::optional<Peak>>& peaks) {
-    std::printf("\nMedians over every timed pair of this run. Floor: the same bytes to the same files in the\n"
-                "same directory, one write each, through the same temporary file + fsync + rename path,\n"
+    std::printf("\nMedians over every timed pair of this run. Floor: each file the case leaves, written once\n"
+                "to a temporary file beside it, flushed and renamed over it, then one flush of the directory,\n"
                 "run back to back with the case. Ratio: median of case / floor over the pairs.\n"
                 "CPU: this thread's processor time, without the time spent waiting for the disk.\n"
                 "Growth: against the 100 km compile.\n\n");
@@ -438,13 +431,13 @@ void print_summary(const std::vector<Case>& cases, const std::map<std::string, s
     std::printf("Targets:\n");
     if (sum.count("builder_run/shipped")) {
         const double r = sum["builder_run/shipped"].ratio;
-        std::printf("  whole builder run, shipped, within 2x its floor:        %5sx  %s\n", fixed(r, 2).c_str(),
-                    verdict(r <= 2).c_str());
+        std::printf("  whole builder run, shipped, within 1.3x its floor:      %5sx  %s\n", fixed(r, 2).c_str(),
+                    verdict(r <= 1.3).c_str());
     }
     if (sum.count(largest)) {
         const double r = sum[largest].ratio;
-        std::printf("  largest compile (1000 km) within 2x its floor:          %5sx  %s\n", fixed(r, 2).c_str(),
-                    verdict(r <= 2).c_str());
+        std::printf("  largest compile (1000 km) within 1.5x its floor:        %5sx  %s\n", fixed(r, 2).c_str(),
+                    verdict(r <= 1.5).c_str());
     }
     if (sum.count(largest) && sum.count(smallest)) {
         const double wall = sum[largest].wall_ms / sum[smallest].wall_ms;

@@ -14,14 +14,10 @@
 
 namespace sb {
 
-void Form_Load(RunState& st, Diagnostics* diagnostics) {
-    set_scenario_names(st);
-    show_wait_window();
-    dati_linea(st);
-    dati_treno(st);
-    dati_note(st);
-    dati_rallentamenti(st);
-    dati_scheda(st);
+namespace {
+
+// Reads the two descriptions back, deleting them, and writes the binary set.
+void compile_descriptions(RunState& st, Diagnostics* diagnostics) {
     FileDescription route(*st.files, output_path(st, OutputFile::RouteDescription), true);
     FileDescription service(*st.files, output_path(st, OutputFile::ServiceDescription), true);
     Descriptions descriptions{route, service, diagnostics};
@@ -39,6 +35,27 @@ void Form_Load(RunState& st, Diagnostics* diagnostics) {
         throw;
     }
     file_failure();
+}
+
+}  // namespace
+
+void Form_Load(RunState& st, Diagnostics* diagnostics) {
+    set_scenario_names(st);
+    show_wait_window();
+    // Read back and deleted by this same run: nothing worth a flush.
+    dati_linea(st, Durability::None);
+    dati_treno(st, Durability::None);
+    try {
+        dati_note(st, Durability::DirectoryLater);
+        dati_rallentamenti(st, Durability::DirectoryLater);
+        dati_scheda(st, Durability::DirectoryLater);
+        compile_descriptions(st, diagnostics);
+    } catch (...) {
+        // The binary set's own directory flush also covers the documents;
+        // a run that ends before it flushes the directory here.
+        flush_directory(*st.files, output_path(st, OutputFile::RouteNotes));
+        throw;
+    }
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #include "compile/binary_files.hpp"
 
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "model/binary_encode.hpp"
@@ -10,13 +10,16 @@
 namespace sb {
 
 void write_binary_files(RunState& st) {
-    std::vector<std::pair<fs::path, std::string>> files;
-    files.reserve(3);
+    const std::string scenario = scenario_bytes(st.Scenario), segments = segment_bytes(st.Segments);
+    std::vector<FileContent> set;
     // Without WritePlan an older plan file is left exactly as it is.
-    if (st.WritePlan != 0) files.emplace_back(output_path(st, OutputFile::TrackPlanFile), track_plan_bytes(st.Plan));
-    files.emplace_back(output_path(st, OutputFile::ScenarioFile), scenario_bytes(st.Scenario));
-    files.emplace_back(output_path(st, OutputFile::SegmentFile), segment_bytes(st.Segments));
-    replace_file_set(*st.files, files);
+    if (st.WritePlan != 0)
+        set.push_back({output_path(st, OutputFile::TrackPlanFile), [&](FileSink& out) {
+                           track_plan_pieces(st.Plan, [&](std::string_view piece) { out.write(piece); });
+                       }});
+    set.push_back({output_path(st, OutputFile::ScenarioFile), [&](FileSink& out) { out.write(scenario); }});
+    set.push_back({output_path(st, OutputFile::SegmentFile), [&](FileSink& out) { out.write(segments); }});
+    replace_file_set(*st.files, set);
 }
 
 }  // namespace sb

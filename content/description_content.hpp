@@ -10,7 +10,7 @@ LineList route_description_lines();    // 245 lines
 LineList service_description_lines();  // 71 lines
 
 // Write them as ScenarioName + "_linea.txt" and ScenarioName + "_" + TrainNumber + "-.txt".
-void dati_linea(RunState& st);
-void dati_treno(RunState& st);
+void dati_linea(RunState& st, Durability durability = Durability::Flushed);
+void dati_treno(RunState& st, Durability durability = Durability::Flushed);
 
 }  // namespace sb

@@ -48,6 +48,8 @@ LineList route_notes_lines() {
     return lines;
 }
 
-void dati_note(RunState& st) { WriteDocument(st, output_path(st, OutputFile::RouteNotes), route_notes_lines()); }
+void dati_note(RunState& st, Durability durability) {
+    WriteDocument(st, output_path(st, OutputFile::RouteNotes), route_notes_lines(), durability);
+}
 
 }  // namespace sb

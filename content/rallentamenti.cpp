@@ -39,6 +39,8 @@ LineList slowdown_order_lines() {
     return lines;
 }
 
-void dati_rallentamenti(RunState& st) { WriteDocument(st, output_path(st, OutputFile::SlowdownOrder), slowdown_order_lines()); }
+void dati_rallentamenti(RunState& st, Durability durability) {
+    WriteDocument(st, output_path(st, OutputFile::SlowdownOrder), slowdown_order_lines(), durability);
+}
 
 }  // namespace sb

@@ -194,8 +194,8 @@ LineList route_description_lines() {
     return lines;
 }
 
-void dati_linea(RunState& st) {
-    WriteDocument(st, output_path(st, OutputFile::RouteDescription), route_description_lines());
+void dati_linea(RunState& st, Durability durability) {
+    WriteDocument(st, output_path(st, OutputFile::RouteDescription), route_description_lines(), durability);
 }
 
 }  // namespace sb

@@ -41,6 +41,8 @@ LineList timetable_sheet_lines() {
     return lines;
 }
 
-void dati_scheda(RunState& st) { WriteDocument(st, output_path(st, OutputFile::TimetableSheet), timetable_sheet_lines()); }
+void dati_scheda(RunState& st, Durability durability) {
+    WriteDocument(st, output_path(st, OutputFile::TimetableSheet), timetable_sheet_lines(), durability);
+}
 
 }  // namespace sb

@@ -124,8 +124,8 @@ LineList service_description_lines() {
     return lines;
 }
 
-void dati_treno(RunState& st) {
-    WriteDocument(st, output_path(st, OutputFile::ServiceDescription), service_description_lines());
+void dati_treno(RunState& st, Durability durability) {
+    WriteDocument(st, output_path(st, OutputFile::ServiceDescription), service_description_lines(), durability);
 }
 
 }  // namespace sb

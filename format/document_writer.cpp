@@ -23,8 +23,8 @@ std::string document_bytes(const LineList& lines) {
     throw std::logic_error("elenco di righe senza marcatore di fine");
 }
 
-void WriteDocument(RunState& st, const std::filesystem::path& path, const LineList& lines) {
-    replace_file(*st.files, path, document_bytes(lines));
+void WriteDocument(RunState& st, const std::filesystem::path& path, const LineList& lines, Durability durability) {
+    replace_file(*st.files, path, document_bytes(lines), durability);
 }
 
 }  // namespace sb

@@ -36,6 +36,7 @@ private:
 std::string document_bytes(const LineList& lines);
 
 // Replaces the file at `path` with the lines; the old file stays when it fails.
-void WriteDocument(RunState& st, const std::filesystem::path& path, const LineList& lines);
+void WriteDocument(RunState& st, const std::filesystem::path& path, const LineList& lines,
+                   Durability durability = Durability::Flushed);
 
 }  // namespace sb

@@ -13,11 +13,6 @@ bool contains_word(std::string_view field, std::string_view word, Case letter_ca
     return std::search(field.begin(), field.end(), word.begin(), word.end(), same) != field.end();
 }
 
-bool matches(std::string_view field, const Keyword& keyword) {
-    return std::all_of(keyword.words.begin(), keyword.words.end(),
-                       [&](std::string_view w) { return contains_word(field, w, keyword.letter_case); });
-}
-
 bool is_comment(std::string_view field) { return field.find('-') != std::string_view::npos; }
 
 bool opens_general_section(std::string_view field) { return contains_word(field, "[generale]", Case::Any); }

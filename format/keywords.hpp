@@ -19,7 +19,6 @@ struct Keyword {
 };
 
 bool contains_word(std::string_view field, std::string_view word, Case letter_case);
-bool matches(std::string_view field, const Keyword& keyword);
 
 // "-" anywhere makes a keyword field a comment.
 bool is_comment(std::string_view field);

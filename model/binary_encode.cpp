@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -40,15 +41,18 @@ inline char* f64(char* p, double v) { return le(p, std::bit_cast<std::uint64_t>(
 // megabytes, and appending it a byte at a time cost more than writing it out.
 class Packer {
 public:
-    explicit Packer(std::size_t size) { out_.reserve(size); }
+    // Collects the bytes for take().
+    explicit Packer(std::size_t size) : block_size_(1 << 15), block_(new char[block_size_]) { out_.reserve(size); }
+    // Hands each block to `sink` instead, while it is still in the cache.
+    explicit Packer(const PieceSink& sink) : sink_(&sink), block_size_(1 << 18), block_(new char[block_size_]) {}
     // Room for one record of at most RecordRoom bytes; `done` says where it ended.
     char* room() {
-        if (used_ > sizeof block_ - RecordRoom) flush();
-        return block_ + used_;
+        if (used_ > block_size_ - RecordRoom) flush();
+        return block_.get() + used_;
     }
-    void done(const char* end) { used_ = static_cast<std::size_t>(end - block_); }
+    void done(const char* end) { used_ = static_cast<std::size_t>(end - block_.get()); }
     // Bytes left in the block after room(); at least RecordRoom.
-    std::size_t space() const { return sizeof block_ - used_; }
+    std::size_t space() const { return block_size_ - used_; }
     void bytes(std::string_view s) {
         flush();
         out_ += s;
@@ -62,11 +66,16 @@ public:
 
 private:
     void flush() {
-        out_.append(block_, used_);
+        if (sink_)
+            (*sink_)(std::string_view(block_.get(), used_));
+        else
+            out_.append(block_.get(), used_);
         used_ = 0;
     }
+    const PieceSink* sink_ = nullptr;
+    std::size_t block_size_;
+    std::unique_ptr<char[]> block_;
     std::string out_;
-    char block_[1 << 15];
     std::size_t used_ = 0;
 };
 
@@ -87,7 +96,7 @@ PlanRuns plan_runs(const TrackPlan& plan) {
     return {int16_end, std::max(cursor, int16_end), last};
 }
 
-void pack_coordinate(Packer& out, const PlanRuns& runs, const std::vector<double>& values) {
+void pack_coordinate(Packer& out, const PlanRuns& runs, const PlanCoordinates& values) {
     for (long long m = 0; m < runs.int16_end; ++m) {
         char* p = out.room();
         p = u16(p, tag(PlanState::Int16));
@@ -121,6 +130,15 @@ std::string track_plan_bytes(const TrackPlan& plan) {
     pack_coordinate(out, runs, plan.x);
     pack_coordinate(out, runs, plan.y);
     return out.take();
+}
+
+void track_plan_pieces(const TrackPlan& plan, const PieceSink& sink) {
+    const PlanRuns runs = plan_runs(plan);
+    if (runs.last < 0) return;
+    Packer out(sink);
+    pack_coordinate(out, runs, plan.x);
+    pack_coordinate(out, runs, plan.y);
+    out.take();
 }
 
 std::string scenario_bytes(const ScenarioTable& table) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.hpp"
+
 namespace sb {
 
 // Windows-1252 text, one byte per character.
@@ -89,8 +91,11 @@ constexpr std::int32_t PlanCursorLimit = 1000000;
 
 // Per-metre x/y plan. Metre m holds: nothing before `start`; 16-bit integers
 // for metres 0 and 1 once started; doubles from 2 up to cursor - 1; empty beyond.
+// One coordinate per metre: tens of megabytes on the longest route.
+using PlanCoordinates = std::vector<double, LargeAllocator<double>>;
+
 struct TrackPlan {
-    std::vector<double> x, y;
+    PlanCoordinates x, y;
     long long cursor = 0;  // next metre to compute; 0 = not started
     bool exists = false;
 

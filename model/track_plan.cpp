@@ -37,8 +37,9 @@ void steps(TrackPlan& plan, long long from, long long to, double k) {
 
 void create_plan(TrackPlan& plan, std::int32_t route_length) {
     const auto metres = static_cast<std::size_t>(route_length) + RunOutMetres + 1;
-    plan.x.assign(metres, 0.0);
-    plan.y.assign(metres, 0.0);
+    // Fresh arrays: zero without a pass of their own (see LargeAllocator).
+    plan.x = PlanCoordinates(metres);
+    plan.y = PlanCoordinates(metres);
     plan.cursor = 0;
     plan.exists = true;
 }

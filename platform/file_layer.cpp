@@ -67,15 +67,28 @@ std::string temp_stem(const fs::path& target) {
     return stem.substr(0, cut);
 }
 
-PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes) {
+PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes, Durability durability) {
+    return stage_file(files, target, [bytes](FileSink& out) { out.write(bytes); }, durability);
+}
+
+PendingFile stage_file(FileLayer& files, const fs::path& target, const std::function<void(FileSink&)>& produce,
+                       Durability durability) {
     stop_if_interrupted();
     PendingFile pending{target, {}, {}};
     int fd = -1;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (const int err = files.open_temp(dir, temp_stem(target), pending.temp, fd))
         throw FileSystemError{FileAction::Write, target, err};
-    int err = files.write_all(fd, bytes.data(), bytes.size());
-    if (!err) err = files.sync(fd);
+    FileSink sink(files, fd);
+    try {
+        produce(sink);
+    } catch (...) {
+        files.close(fd);
+        remove_twice(files, pending.temp);
+        throw;
+    }
+    int err = sink.error();
+    if (!err && durability != Durability::None) err = files.sync(fd);
     const int close_err = files.close(fd);
     if (!err) err = close_err;
     if (err || interruption()) {
@@ -142,7 +155,7 @@ void roll_back(FileLayer& files, std::vector<PendingFile>& staged, std::size_t r
 
 }  // namespace
 
-void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
+void commit_files(FileLayer& files, std::vector<PendingFile>& staged, Durability durability) {
     // One file needs no backup: its rename is all-or-nothing by itself.
     if (staged.size() > 1) {
         for (std::size_t i = 0; i < staged.size(); ++i) {
@@ -168,12 +181,7 @@ void commit_files(FileLayer& files, std::vector<PendingFile>& staged) {
             throw FileSystemError{FileAction::Rename, failed, err};
         }
     }
-    // The new files are in place whatever this says; a failure only leaves
-    // them less safe from a power loss, which nothing here could mend.
-    if (!staged.empty()) {
-        const fs::path& target = staged.front().target;
-        files.sync_directory(target.has_parent_path() ? target.parent_path() : fs::path("."));
-    }
+    if (!staged.empty() && durability == Durability::Flushed) flush_directory(files, staged.front().target);
     // The new set is in place; the backups only hold the old one.
     std::optional<FileSystemError> stray;
     for (auto& p : staged) {
@@ -192,7 +200,7 @@ std::vector<fs::path> named_like(const fs::path& dir, const std::string& prefix)
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+        if (utf8_of(it->path().filename()).rfind(prefix, 0) == 0) found.push_back(it->path());
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -213,7 +221,7 @@ void recover_leftovers(FileLayer& files, const std::vector<fs::path>& targets) {
         stem.insert(stem.begin(), '.');
         Leftovers l{target, named_like(dir, stem + ".tmp-"), {}};
         // A shortened stem may be shared by two targets: whose backup it is cannot be told.
-        if (stem.size() == target.filename().string().size() + 1) l.backups = named_like(dir, stem + ".bak-");
+        if (stem.size() == utf8_of(target.filename()).size() + 1) l.backups = named_like(dir, stem + ".bak-");
         died_renaming = died_renaming || (!l.temps.empty() && !l.backups.empty());
         found.push_back(std::move(l));
     }
@@ -227,15 +235,19 @@ void recover_leftovers(FileLayer& files, const std::vector<fs::path>& targets) {
     }
 }
 
-void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes) {
-    std::vector<PendingFile> staged{stage_file(files, target, bytes)};
-    commit_files(files, staged);
+void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes, Durability durability) {
+    std::vector<PendingFile> staged{stage_file(files, target, bytes, durability)};
+    commit_files(files, staged, durability);
 }
 
-void replace_file_set(FileLayer& files, const std::vector<std::pair<fs::path, std::string>>& contents) {
+void flush_directory(FileLayer& files, const fs::path& target) {
+    files.sync_directory(target.has_parent_path() ? target.parent_path() : fs::path("."));
+}
+
+void replace_file_set(FileLayer& files, const std::vector<FileContent>& contents) {
     std::vector<PendingFile> staged;
     try {
-        for (const auto& [target, bytes] : contents) staged.push_back(stage_file(files, target, bytes));
+        for (const auto& [target, produce] : contents) staged.push_back(stage_file(files, target, produce));
     } catch (...) {
         discard_files(files, staged);
         throw;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,12 @@ private:
 inline constexpr std::size_t max_temp_stem = 255 - 14;
 // The stem of `target`'s temporary and backup names.
 std::string temp_stem(const fs::path& target);
+// How much of a replacement must survive a power loss once the call returns.
+enum class Durability {
+    Flushed,         // the bytes and the new name
+    DirectoryLater,  // the bytes; the name waits for flush_directory, shared by several files
+    None,            // nothing: a file the same run deletes again
+};
 
 // One finished file waiting to be put in place.
 struct PendingFile {
@@ -105,16 +112,38 @@ struct PendingFile {
     fs::path backup;  // the previous target under a second name, while a set is committed
 };
 
-// Writes `bytes` to a new temporary file beside `target`, flushed to disk.
-// Throws FileSystemError; never leaves the temporary file behind on failure.
-PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes);
+// Takes a file's bytes a piece at a time; after a failure it ignores the rest.
+class FileSink {
+public:
+    FileSink(FileLayer& files, int fd) : files_(files), fd_(fd) {}
+    void write(std::string_view piece) {
+        if (!error_) error_ = files_.write_all(fd_, piece.data(), piece.size());
+    }
+    int error() const { return error_; }
+
+private:
+    FileLayer& files_;
+    int fd_;
+    int error_ = 0;
+};
+
+// Writes `bytes` to a new temporary file beside `target`, flushed to disk
+// unless `durability` is None. Throws FileSystemError; never leaves the
+// temporary file behind on failure.
+PendingFile stage_file(FileLayer& files, const fs::path& target, std::string_view bytes,
+                       Durability durability = Durability::Flushed);
+// The same with the bytes handed to the sink piece by piece: a large file
+// need not be held whole in memory.
+PendingFile stage_file(FileLayer& files, const fs::path& target, const std::function<void(FileSink&)>& produce,
+                       Durability durability = Durability::Flushed);
 // Renames staged files over their targets as one set: either every target
 // holds its new bytes, or every target is as it was (restored from a hard-link
 // backup taken before the first rename) and the temporaries are gone. Throws
 // FileSystemError on failure; no temporary or backup file is left either way,
 // unless the file system refuses even to put a backup back, in which case the
-// backup is kept as the only copy of the previous file.
-void commit_files(FileLayer& files, std::vector<PendingFile>& staged);
+// backup is kept as the only copy of the previous file. The directory is
+// flushed after the renames when `durability` is Flushed.
+void commit_files(FileLayer& files, std::vector<PendingFile>& staged, Durability durability = Durability::Flushed);
 // Removes staged temporaries after a failure; never throws.
 // Every step of staging and committing first looks whether a signal asked the
 // run to end (interruption.hpp): if so, it throws Interrupted after removing
@@ -129,9 +158,20 @@ void discard_files(FileLayer& files, std::vector<PendingFile>& staged);
 // never removed while it is the only copy of its file. Never throws.
 void recover_leftovers(FileLayer& files, const std::vector<fs::path>& targets);
 
-// Replaces `target` with `bytes`: the previous file stays whole when it fails.
-void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes);
+// Replaces `target` with `bytes`: the previous file stays whole when it fails,
+// and no reader ever sees part of the new one, whatever the durability.
+void replace_file(FileLayer& files, const fs::path& target, std::string_view bytes,
+                  Durability durability = Durability::Flushed);
+// Flushes the directory that holds `target`, for the files replaced there with
+// DirectoryLater. A failure only leaves them less safe from a power loss, which
+// nothing here could mend, so it is not reported.
+void flush_directory(FileLayer& files, const fs::path& target);
+// One file of a set: where it goes, and what writes its bytes.
+struct FileContent {
+    fs::path target;
+    std::function<void(FileSink&)> produce;
+};
 // Replaces several files as one set: all old or all new.
-void replace_file_set(FileLayer& files, const std::vector<std::pair<fs::path, std::string>>& contents);
+void replace_file_set(FileLayer& files, const std::vector<FileContent>& contents);
 
 }  // namespace sb

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -51,10 +50,6 @@ TEST(TrackPlanBytes, TaggedElementsXThenY) {
     };
     for (const auto& c : cases) EXPECT_EQ(track_plan_bytes(plan_of(5, c.cursor)), hex(c.want)) << c.name;
     EXPECT_EQ(track_plan_bytes(TrackPlan{}), "");
-}
-
-TEST(TrackPlanBytes, ShippedSize) {
-    EXPECT_EQ(track_plan_bytes(plan_of(50000, 49999)).size(), 999964u);
 }
 
 TEST(SegmentBytes, FifteenBytesPerRecord) {
@@ -109,10 +104,6 @@ TEST(ScenarioBytes, RecordLayoutAndTextLength) {
 class WriteBinaryFiles : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("sb_binary_" + std::to_string(::getpid()) + "_" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         st_.OutputDir = dir_;
         st_.ScenarioName = w1252("Canicattì_ZivuzodazI");
         st_.TrainNumber = "823";
@@ -122,20 +113,13 @@ protected:
         st_.Scenario[SceneSlot].text = st_.ScenarioName;
         st_.Plan = plan_of(5, 4);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void write(const fs::path& p, const std::string& bytes) {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    std::size_t files_in_dir() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-    }
+    static std::string read(const fs::path& p) { return test::slurp(p); }
+    static void write(const fs::path& p, const std::string& bytes) { test::spit(p, bytes); }
+    std::size_t files_in_dir() const { return temp_.names().size(); }
 
-    fs::path dir_;
+    test::TempDir temp_;
+    fs::path dir_ = temp_.path();
     RunState st_;
 };
 

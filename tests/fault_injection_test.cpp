@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,11 +80,13 @@ const std::map<std::string, std::string>& fresh() {
     return bytes;
 }
 
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(utf8_of(e.path().filename()));
-    std::sort(out.begin(), out.end());
-    return out;
+// The message's part for a directory standing where `path` should go. Built
+// by appending: GCC 12 warns wrongly (-Wrestrict) on a literal + a temporary string.
+std::string in_the_way(const std::filesystem::path& path) {
+    std::string part = "\"";
+    part += utf8_of(path);
+    part += "\": È una directory";
+    return part;
 }
 
 // What an earlier run left: other bytes, of another length.
@@ -175,6 +178,30 @@ TEST(FaultInjection, EveryFailingOperationOfABuilderRunLosesNothing) {
     }
 }
 
+// Each file the run leaves is flushed once, and the folder once whatever the
+// outcome; the two descriptions, deleted by the same run, are never flushed.
+TEST(FaultInjection, ABuilderRunFlushesEachKeptFileOnceAndItsFolderOnce) {
+    const struct {
+        std::optional<OutputFile> in_the_way;  // a directory where this output goes
+        int status;
+        long file_flushes;
+    } cases[] = {
+        {std::nullopt, 0, 6},
+        {OutputFile::RouteNotes, 1, 1},  // stops at the first document's rename
+        {OutputFile::SegmentFile, 1, 6},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (c.in_the_way) std::filesystem::create_directories(dir / name_of(*c.in_the_way) / "dentro");
+        FaultyFiles counting;
+        const Outcome run = build(dir.path(), counting);
+        SCOPED_TRACE(c.in_the_way ? name_of(*c.in_the_way) : "a whole run");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(counting.operations(Op::Sync), c.file_flushes);
+        EXPECT_EQ(counting.operations(Op::SyncDirectory), 1);
+    }
+}
+
 TEST(FaultInjection, DiskFillingUpAtAnyWrite) {
     FaultyFiles counting;
     TempDir scratch;
@@ -203,7 +230,7 @@ TEST(FaultInjection, OutputNameTakenByADirectory) {
         const Outcome run = build(dir.path(), system_files());
         SCOPED_TRACE(name + ": " + run.err);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("\"" + utf8_of(dir / name) + "\": È una directory"), std::string::npos);
+        EXPECT_NE(run.err.find(in_the_way(dir / name)), std::string::npos);
         EXPECT_TRUE(std::filesystem::is_directory(dir / name / "dentro"));
         expect_nothing_lost(dir, run, "È una directory", nullptr, name);
     }
@@ -237,7 +264,7 @@ TEST(FaultInjection, FileSetIsAllOrNothing) {
         {
             TempDir dir;
             FaultyFiles counting;
-            replace_file_set(counting, contents(dir));
+            replace_file_set(counting, test::as_set(contents(dir)));
             total = counting.operations();
         }
         for (long n = 1; n <= total; ++n) {
@@ -252,7 +279,7 @@ TEST(FaultInjection, FileSetIsAllOrNothing) {
             faulty.fail_nth(n);
             bool failed = false;
             try {
-                replace_file_set(faulty, contents(dir));
+                replace_file_set(faulty, test::as_set(contents(dir)));
             } catch (const FileSystemError& e) {
                 failed = true;
                 EXPECT_NE(e.message().find("Errore di input/output"), std::string::npos);
@@ -309,7 +336,7 @@ public:
         std::vector<std::string> expected_names;
         for (OutputFile f : binaries) expected_names.push_back(name_of(f));
         std::sort(expected_names.begin(), expected_names.end());
-        std::vector<std::string> names = names_in(out_);
+        std::vector<std::string> names = test::names_in(out_);
         std::erase(names, folder_lock_name);  // made or not, as the run got as far as the lock
         EXPECT_EQ(names, expected_names);
         int new_binaries = 0;
@@ -386,7 +413,7 @@ TEST(FaultInjection, ToolCompileOnAFullDiskARefusingDirectoryAndADirectoryInTheW
         SCOPED_TRACE(name_of(f));
         const Outcome run = tool.compile(system_files());
         tool.expect_nothing_lost(run, "È una directory", nullptr, name_of(f));
-        EXPECT_NE(run.err.find("\"" + utf8_of(tool.out() / name_of(f)) + "\": È una directory"), std::string::npos);
+        EXPECT_NE(run.err.find(in_the_way(tool.out() / name_of(f))), std::string::npos);
     }
 }
 

@@ -100,35 +100,6 @@ TEST(FieldReader, RecordsLineAndColumnOfEachField) {
     EXPECT_EQ(FieldReader::line_text("a", 5), "");
 }
 
-struct MatchCase {
-    const char* field;
-    Keyword keyword;
-    bool expected;
-};
-
-TEST(Keywords, ContainmentAndCaseRules) {
-    const auto& length = general_keywords[0].keyword;
-    const auto& uno = general_keywords[3].keyword;
-    const auto speed = service_keywords[2].keyword;
-    const std::vector<MatchCase> cases = {
-        {"lunghezza percorso", length, true},
-        {"Lunghezza Percorso", length, true},
-        {"percorso lunghezza", length, true},
-        {"progressiva chilometrica uno", uno, true},
-        {"Progressiva chilometrica uno", uno, false},
-        {"progressiva chilometrica UNO", uno, false},
-        {"velocita", speed, true},
-        {"Velocita", speed, true},
-        {"[vel_limite]", speed, false},
-        {"indicatori_vmax", speed_board_keyword, true},
-        {"cartello_indicatore", speed_board_keyword, false},
-        {"cartello_indicatore", signboard_keyword, true},
-        {"[segnali]", service_keywords[6].keyword, false},
-        {"[stazioni]", service_keywords[9].keyword, false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(matches(c.field, c.keyword), c.expected) << c.field;
-}
-
 TEST(Keywords, CurveSideAndClass) {
     EXPECT_DOUBLE_EQ(*curve_turn("curvaS3"), -0.0004);
     EXPECT_DOUBLE_EQ(*curve_turn("curvad5"), 0.002);

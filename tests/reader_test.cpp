@@ -263,6 +263,25 @@ TEST(Reader, GeneralSectionSkipsTenCommentsAndMatchesCaseExactly) {
     for (int slot : {81, 82, 83}) EXPECT_EQ(out.st->Scenario[slot].Num2, 0) << slot;
 }
 
+// The words of a keyword anywhere in its field, in any order; letter case
+// counts only where the table says so (the reference lines, above).
+TEST(Reader, LengthKeywordInAnyOrderAndCase) {
+    const struct {
+        const char* line;
+        bool read;
+    } cases[] = {
+        {"lunghezza percorso, 43000", true},
+        {"Percorso della LUNGHEZZA, 43000", true},
+        {"lunghezza, 43000", false},
+        {"percorsolunghezza, 43000", true},
+    };
+    for (const auto& c : cases) {
+        const auto out = read("[generale]\r\n" + std::string(c.line) + "\r\n[curve]\r\n[fine]\r\n", plain_service);
+        EXPECT_EQ(out.st->Segments.exists, c.read) << c.line;
+        EXPECT_EQ(out.st->Scenario[84].Num2, c.read ? 43000 : 0) << c.line;
+    }
+}
+
 TEST(Reader, SignboardsRoundToTheirSegment) {
     const auto out = read(route_with("cartello_indicatore, 925, (A)\r\ncartello_indicatore, 1075, (B)\r\n"), plain_service);
     EXPECT_EQ(out.st->Segments[20].Kind, SignboardSegment);

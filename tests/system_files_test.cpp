@@ -53,7 +53,7 @@ TEST(SystemFiles, FileThatCannotBeReplacedKeepsTheOlderSetAndSaysWhy) {
         if (!c.block(blocked, holder)) GTEST_SKIP() << "only Windows locks files against replacement";
         const std::string expected = "Impossibile sostituire \"" + utf8_of(blocked) + "\": " + c.reason;
         try {
-            replace_file_set(system_files(), set);
+            replace_file_set(system_files(), test::as_set(set));
             ADD_FAILURE() << "the set was replaced";
         } catch (const FileSystemError& failure) {
             EXPECT_EQ(failure.message(), expected);

@@ -1,5 +1,5 @@
 #pragma once
-// Temporary directories and child processes for the tests.
+// Temporary directories, file contents and child processes for the tests.
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoding.hpp"
+#include "platform/file_layer.hpp"
 
 namespace sb {
 
@@ -31,6 +32,13 @@ namespace sb::test {
 
 namespace fs = std::filesystem;
 
+// Files and their bytes as a set for replace_file_set.
+inline std::vector<FileContent> as_set(const std::vector<std::pair<fs::path, std::string>>& contents) {
+    std::vector<FileContent> set;
+    for (const auto& [path, bytes] : contents) set.push_back({path, [bytes](FileSink& out) { out.write(bytes); }});
+    return set;
+}
+
 inline std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -38,6 +46,15 @@ inline std::string slurp(const fs::path& path) {
 
 inline void spit(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in a directory, sorted; none when it does not exist.
+inline std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(utf8_of(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A fresh directory, removed with everything in it.
@@ -61,12 +78,7 @@ public:
     const fs::path& path() const { return path_; }
     fs::path operator/(const std::string& name) const { return path_ / path_from_utf8(name); }
 
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.push_back(utf8_of(e.path().filename()));
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return names_in(path_); }
 
 private:
     fs::path path_;

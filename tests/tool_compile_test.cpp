@@ -27,12 +27,10 @@ std::string service_with(const std::string& lines) {
     return "[generale]\r\nvelocita, 0, 80\r\naderenza, 0, 100\r\n" + lines + "[fine]\r\n";
 }
 
+// The names a compile leaves, without the folder's lock file.
 std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    if (!fs::exists(dir)) return names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().filename() != ".scenario.lock") names.push_back(utf8_of(entry.path().filename()));
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = test::names_in(dir);
+    std::erase(names, ".scenario.lock");
     return names;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "model/track_plan.hpp"
 
@@ -23,6 +25,23 @@ TEST(TrackPlan, NoCurvesIsAStraightLineWithTwoEmptyMetresAtTheEnd) {
     for (long long m : {0LL, 1LL, 2LL, 500LL, last - 2}) {
         EXPECT_EQ(plan.x[static_cast<std::size_t>(m)], 0.0);
         EXPECT_EQ(plan.y[static_cast<std::size_t>(m)], static_cast<double>(m));
+    }
+}
+
+// A new plan starts at zero without a pass of its own, whether its arrays
+// come from the heap or, on the longest routes, from a mapping of their own;
+// a second plan over the first holds nothing of it.
+TEST(TrackPlan, EveryNewPlanStartsAtZero) {
+    for (const std::int32_t length : {1000, 1000000}) {
+        TrackPlan plan;
+        create_plan(plan, length);
+        start_plan(plan);
+        finish_plan(plan);
+        create_plan(plan, length);
+        EXPECT_EQ(plan.cursor, 0) << length;
+        const auto zero = [](double v) { return v == 0.0; };
+        EXPECT_TRUE(std::all_of(plan.x.begin(), plan.x.end(), zero)) << length;
+        EXPECT_TRUE(std::all_of(plan.y.begin(), plan.y.end(), zero)) << length;
     }
 }
 

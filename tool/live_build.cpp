@@ -54,9 +54,10 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
 
 // The binary files into the output folder as one set, as `compile` leaves them.
 void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out, LiveResult& result) {
-    std::vector<std::pair<fs::path, std::string>> set;
+    std::vector<FileContent> set;
     for (const fs::path& path : binary_paths(st, true))
-        if (const std::string* bytes = files.written(path)) set.emplace_back(out / path.filename(), *bytes);
+        if (const std::string* bytes = files.written(path))
+            set.push_back({out / path.filename(), [bytes](FileSink& sink) { sink.write(*bytes); }});
     if (set.empty()) return;
     try {
         if (const int err = system_files().create_directories(out))
@@ -71,7 +72,7 @@ void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out
         hold_output_folder(folder_state, lock, {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile},
                            std::cerr);
         replace_file_set(system_files(), set);
-        for (const auto& [path, bytes] : set) result.written.push_back(utf8_of(path));
+        for (const FileContent& file : set) result.written.push_back(utf8_of(file.target));
     } catch (const FileSystemError& e) {
         result.outcome.diagnostics.push_back(run_problem(e.message()));
         result.status = 1;

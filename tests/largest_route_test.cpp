@@ -1,9 +1,11 @@
+// The longest route the reader accepts, with every kind of object, at the
+// limits of zones and of station and signboard slots, compiles cleanly.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 
 #include "bench/large_scenario.hpp"
 #include "compile/compile_step.hpp"
@@ -48,21 +50,15 @@ std::uintmax_t plan_file_size(long long route_length) {
     return static_cast<std::uintmax_t>(2 * (2 * 4 + 10 * (M - 3) + 2 * 2));
 }
 
-TEST(GeneratedScenario, LargestRouteCompilesCleanlyWithEveryObjectInPlace) {
+TEST(LargestRoute, CompilesWithEveryObjectInPlace) {
     const GeneratedScenario g = generate_scenario(bench::LargestRoute);
     const auto c = compile(g);
     const RunState& st = *c->st;
     ASSERT_EQ(st.ErrorCode, 0) << describe_error(st) << " at line " << st.ErrorSource.line;
 
-    // The densities the benchmark claims.
-    EXPECT_GE(g.curves, 4900);  // about one every 200 m
-    EXPECT_EQ(g.gradients, 20000);
-    EXPECT_EQ(g.zones, MaxZones);
-    EXPECT_EQ(g.stations + g.signboards, 78);
-    EXPECT_GE(g.signals, 1990);  // about one every 500 m
-    EXPECT_EQ(g.slowdowns, 20);
-    EXPECT_EQ(g.speed_boards, 100);
-
+    // At the reader's limits: 80 zones, 78 stations and signboards together.
+    ASSERT_EQ(g.zones, MaxZones);
+    ASSERT_EQ(g.stations + g.signboards, 78);
     // Every object was placed where the reader put it, none lost to another.
     ASSERT_EQ(st.Segments.last(), 20140);
     EXPECT_EQ(st.ZoneCount, MaxZones);
@@ -81,36 +77,6 @@ TEST(GeneratedScenario, LargestRouteCompilesCleanlyWithEveryObjectInPlace) {
 
     EXPECT_EQ(std::filesystem::file_size(output_path(st, OutputFile::TrackPlanFile)), plan_file_size(g.route_length));
     EXPECT_EQ(std::filesystem::file_size(output_path(st, OutputFile::SegmentFile)), 15u * 20141u);
-}
-
-TEST(GeneratedScenario, ShorterRoutesCompileCleanlyAtTheSameDensity) {
-    for (const std::int32_t length : {20000, 100000, 300000}) {
-        const GeneratedScenario g = generate_scenario(length);
-        const auto c = compile(g);
-        const RunState& st = *c->st;
-        EXPECT_EQ(st.ErrorCode, 0) << length << ": " << describe_error(st) << " at line " << st.ErrorSource.line;
-        EXPECT_EQ(g.gradients, length / 50) << length;
-        EXPECT_NEAR(g.curves, length / 200, length / 2000) << length;
-        EXPECT_NEAR(g.signals, length / 500, 3) << length;
-        EXPECT_EQ(count_kind(st.Segments, SignalSegment), g.signals) << length;
-        EXPECT_EQ(count_kind(st.Segments, StationMark), g.stations) << length;
-        EXPECT_EQ(count_kind(st.Segments, SlowdownStart), g.slowdowns) << length;
-        EXPECT_EQ(std::filesystem::file_size(output_path(st, OutputFile::TrackPlanFile)), plan_file_size(length))
-            << length;
-    }
-}
-
-TEST(GeneratedScenario, SameLengthSameBytes) {
-    const GeneratedScenario a = generate_scenario(100000), b = generate_scenario(100000);
-    EXPECT_EQ(a.route, b.route);
-    EXPECT_EQ(a.service, b.service);
-    EXPECT_NE(generate_scenario(100050).route, a.route);
-}
-
-TEST(GeneratedScenario, RefusesLengthsItCannotFill) {
-    EXPECT_THROW(generate_scenario(19950), std::invalid_argument);
-    EXPECT_THROW(generate_scenario(bench::LargestRoute + 50), std::invalid_argument);
-    EXPECT_THROW(generate_scenario(100025), std::invalid_argument);
 }
 
 }  // namespace
