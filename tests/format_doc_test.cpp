@@ -61,8 +61,12 @@ std::vector<std::string_view> keyword_words() {
 TEST(FormatReference, NamesEveryKeywordTheReaderRecognises) {
     const std::string doc = reference();
     ASSERT_FALSE(doc.empty());
-    for (const std::string_view word : keyword_words())
-        EXPECT_NE(doc.find("`" + std::string(word) + "`"), std::string::npos) << word;
+    for (const std::string_view word : keyword_words()) {
+        std::string quoted = "`";  // appended: GCC 12 warns wrongly (-Wrestrict) on "`" + a temporary
+        quoted += word;
+        quoted += '`';
+        EXPECT_NE(doc.find(quoted), std::string::npos) << word;
+    }
     for (const auto& c : curve_classes) EXPECT_NE(doc.find("| `" + std::string(1, c.digit) + "` |"), std::string::npos) << c.digit;
 }
 

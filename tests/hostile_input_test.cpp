@@ -99,8 +99,10 @@ TEST_F(HostileInput, NamesAsLongAsTheFileSystemAllows) {
         if (args[0] == "compile") args.insert(args.end(), {"--route", route_, "--service", service_});
         const Outcome run = tool(args);
         EXPECT_EQ(run.status, 0) << run.err;
-        for (const auto& e : fs::directory_iterator(dir_ / "lunghi"))
-            if (e.path().filename() != folder_lock_name) EXPECT_EQ(e.path().filename().string().rfind(name, 0), 0u) << "left behind: " << e.path();
+        for (const auto& e : fs::directory_iterator(dir_ / "lunghi")) {
+            if (e.path().filename() == folder_lock_name) continue;
+            EXPECT_EQ(utf8_of(e.path().filename()).rfind(name, 0), 0u) << "left behind: " << e.path();
+        }
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "lunghi"), fs::directory_iterator()), 6);
 

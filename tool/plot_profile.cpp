@@ -197,7 +197,15 @@ private:
         std::string grid;
         for (double v = b.range.lo; v <= b.range.hi + b.range.step * 1e-6; v += b.range.step) {
             const double y = b.y(v);
-            if (v > b.range.lo + 1e-9 && v < b.range.hi - 1e-9) grid += "M" + num(Left) + ' ' + num(y) + "H" + num(right());
+            if (v > b.range.lo + 1e-9 && v < b.range.hi - 1e-9) {
+                // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on "M" + a temporary string.
+                grid += 'M';
+                grid += num(Left);
+                grid += ' ';
+                grid += num(y);
+                grid += 'H';
+                grid += num(right());
+            }
             text_at(out, Left - 6, y + 4, "piccolo", tick_label(v, b.range.step), "end");
         }
         if (b.range.lo < 0 && b.range.hi > 0)
