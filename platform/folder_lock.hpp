@@ -13,8 +13,10 @@
 
 namespace sb {
 
-// The lock file in each output folder. Harmless when left behind, and never
-// removed: a run that removed it could let two others lock two different files.
+// The lock file in each output folder, there only while a run holds it. The
+// holder removes it before letting go; a run that finds it has locked a file
+// no longer under that name tries again, so two runs never hold two files.
+// One left by a killed run is harmless: the next run takes it over.
 inline constexpr const char* folder_lock_name = ".scenario.lock";
 
 // An advisory lock on one folder: flock on POSIX (folder_lock_posix.cpp),
@@ -35,6 +37,7 @@ public:
 
 private:
     std::intptr_t handle_ = -1;  // a descriptor on POSIX, a HANDLE on Windows
+    std::filesystem::path path_;  // the lock file, removed on release
 };
 
 }  // namespace sb

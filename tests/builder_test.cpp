@@ -37,7 +37,6 @@ TEST(Builder, WritesItsFilesBesideItselfFromAnyWorkingDirectory) {
     EXPECT_TRUE(elsewhere.names().empty());
     std::vector<std::string> expected(std::begin(shipped_outputs), std::end(shipped_outputs));
     expected.push_back("scenario_builder");
-    expected.insert(expected.begin(), ".scenario.lock");  // one writer at a time: harmless when left
     EXPECT_EQ(builder.dir.names(), expected);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,9 +105,33 @@ TEST(FolderLock, SecondHolderWaitsItsTimeThenGivesUp) {
         EXPECT_EQ(other_folder.acquire(elsewhere.path(), std::chrono::milliseconds(0), [] {}), 0);
     }
     first.reset();
+    EXPECT_FALSE(fs::exists(dir / folder_lock_name)) << "the holder removes the lock file as it lets go";
+    {
+        FolderLock third;
+        EXPECT_EQ(third.acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
+        EXPECT_TRUE(fs::is_regular_file(dir / folder_lock_name));
+    }
+    EXPECT_TRUE(dir.names().empty());
+}
+
+// A run waiting on the lock file while the holder removes it locks the new
+// file, never the removed one: otherwise a third run could hold the folder too.
+TEST(FolderLock, WaiterOfARemovedLockFileLocksTheNewOne) {
+    TempDir dir;
+    auto first = std::make_unique<FolderLock>();
+    ASSERT_EQ(first->acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
+    std::promise<void> waiting;
+    int second_result = -1;
+    FolderLock second;
+    std::thread waiter([&] {
+        second_result = second.acquire(dir.path(), std::chrono::seconds(10), [&] { waiting.set_value(); });
+    });
+    waiting.get_future().wait();
+    first.reset();
+    waiter.join();
+    ASSERT_EQ(second_result, 0);
     FolderLock third;
-    EXPECT_EQ(third.acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
-    EXPECT_TRUE(fs::is_regular_file(dir / folder_lock_name));
+    EXPECT_EQ(third.acquire(dir.path(), std::chrono::milliseconds(100), [] {}), folder_in_use);
 }
 
 TEST(FolderLock, BuilderThatCannotHaveTheFolderWritesNothing) {
@@ -150,8 +175,9 @@ TEST(FolderLock, CompileWaitsForTheFolderAndStopsOnSigterm) {
         else other_run.reset();
         EXPECT_EQ(wait_for(pid), terminate ? 128 + SIGTERM : 0) << test::slurp(capture / (which + ".err"));
         EXPECT_TRUE(hidden_names(dir / "out").empty());
-        // The set of the run that went on, the lock, and nothing the stopped run began.
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4);
+        // The set of the run that went on, the lock while the other run still holds it, and
+        // nothing the stopped run began.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), terminate ? 4 : 3);
     }
 }
 

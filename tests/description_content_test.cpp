@@ -73,8 +73,7 @@ TEST_F(DescriptionsCommand, WritesBothFilesUnderTheShippedNamesAndRewritesThemId
     const Outcome first = run({"--out", utf8_of(target)});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, utf8_of(route) + "\n" + utf8_of(service) + "\n");
-    EXPECT_EQ(test::names_in(target), (std::vector<std::string>{".scenario.lock", utf8_of(service.filename()),
-                                                          utf8_of(route.filename())}));
+    EXPECT_EQ(test::names_in(target), (std::vector<std::string>{utf8_of(service.filename()), utf8_of(route.filename())}));
     const std::string route_bytes = slurp(route), service_bytes = slurp(service);
     EXPECT_EQ(route_bytes, document_bytes(route_description_lines()));
     EXPECT_EQ(service_bytes, document_bytes(service_description_lines()));
@@ -83,7 +82,7 @@ TEST_F(DescriptionsCommand, WritesBothFilesUnderTheShippedNamesAndRewritesThemId
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(slurp(route), route_bytes);
     EXPECT_EQ(slurp(service), service_bytes);
-    EXPECT_EQ(test::names_in(target).size(), 3u);
+    EXPECT_EQ(test::names_in(target).size(), 2u);
 }
 
 TEST_F(DescriptionsCommand, OtherNamesChangeOnlyTheFileNames) {

@@ -104,14 +104,14 @@ TEST_F(HostileInput, NamesAsLongAsTheFileSystemAllows) {
             EXPECT_EQ(utf8_of(e.path().filename()).rfind(name, 0), 0u) << "left behind: " << e.path();
         }
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "lunghi"), fs::directory_iterator()), 6);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "lunghi"), fs::directory_iterator()), 5);
 
     // One byte too many for the file system: the message names the file that cannot be.
     const std::string too_long(246, 'n');
     const Outcome run = tool({"compile", "--route", route_, "--service", service_, "--out", "troppo", "--name", too_long});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "troppo/" + too_long + "_linea.dat\": Nome del file troppo lungo")) << run.err;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "troppo"), fs::directory_iterator()), 1);  // the lock
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "troppo"), fs::directory_iterator()), 0);
 }
 
 TEST_F(HostileInput, ControlCharactersInANameAreRefused) {
