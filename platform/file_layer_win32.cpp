@@ -125,6 +125,25 @@ int unreplaceable(const fs::path& path) {
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+// The whole of an open file on a disk, never more than `limit` bytes kept.
+int read_regular(HANDLE h, const fs::path& path, std::string& bytes, std::uint64_t limit) {
+    LARGE_INTEGER size{};
+    if (::GetFileType(h) != FILE_TYPE_DISK) return not_regular_file;
+    if (!::GetFileSizeEx(h, &size)) return failure(path);
+    if (static_cast<std::uint64_t>(size.QuadPart) > limit) return EFBIG;
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return failure(path);
+        if (n == 0) return 0;
+        // A file that grows while it is read is held to the same limit.
+        if (n > limit - bytes.size()) return EFBIG;
+        bytes.append(buffer.data(), n);
+    }
+}
+
 class Win32Files final : public FileLayer {
 public:
     int open_temp(const fs::path& dir, const std::string& stem, fs::path& temp, int& fd) override {
@@ -194,30 +213,16 @@ public:
         ::SetLastError(code);
         return failure(from);
     }
-    int read_all(const fs::path& path, std::string& bytes) override {
+    int read_all(const fs::path& path, std::string& bytes) override { return read_up_to(path, bytes, UINT64_MAX); }
+    int read_up_to(const fs::path& path, std::string& bytes, std::uint64_t limit) override {
+        // Opening a pipe or a device never waits; what is not on a disk is refused before any read.
         const HANDLE h = ::CreateFileW(system_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return failure(path);
-        LARGE_INTEGER size{};
-        if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size)) {
-            ::CloseHandle(h);
-            return EINVAL;
-        }
-        bytes.clear();
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-        std::array<char, 1 << 16> buffer;
-        for (;;) {
-            DWORD n = 0;
-            if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
-                const int err = failure(path);
-                ::CloseHandle(h);
-                return err;
-            }
-            if (n == 0) break;
-            bytes.append(buffer.data(), n);
-        }
+        const int err = read_regular(h, path, bytes, limit);
         ::CloseHandle(h);
-        return 0;
+        if (err) std::string().swap(bytes);
+        return err;
     }
     bool exists(const fs::path& path) override {
         const DWORD a = attributes(path);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compile/error_messages.hpp"
+#include "format/description_source.hpp"
 #include "format/diagnostics.hpp"
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
