@@ -192,7 +192,7 @@ std::vector<fs::path> named_like(const fs::path& dir, const std::string& prefix)
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+        if (utf8_of(it->path().filename()).rfind(prefix, 0) == 0) found.push_back(it->path());
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -213,7 +213,7 @@ void recover_leftovers(FileLayer& files, const std::vector<fs::path>& targets) {
         stem.insert(stem.begin(), '.');
         Leftovers l{target, named_like(dir, stem + ".tmp-"), {}};
         // A shortened stem may be shared by two targets: whose backup it is cannot be told.
-        if (stem.size() == target.filename().string().size() + 1) l.backups = named_like(dir, stem + ".bak-");
+        if (stem.size() == utf8_of(target.filename()).size() + 1) l.backups = named_like(dir, stem + ".bak-");
         died_renaming = died_renaming || (!l.temps.empty() && !l.backups.empty());
         found.push_back(std::move(l));
     }
