@@ -123,6 +123,20 @@ int unreplaceable(const fs::path& path) {
     return held_by_another(path) ? held_open : 0;
 }
 
+// A file another program has open only for a moment (an indexer, an antivirus,
+// a run that compares two names before it waits for the folder) cannot be
+// replaced or removed while it is open, even when shared for deletion: a
+// refusal is tried again for up to a second before it counts.
+template <typename Step>
+int patiently(Step step) {
+    int err = step();
+    for (int attempt = 0; attempt < 20 && (err == EACCES || err == held_open); ++attempt) {
+        ::Sleep(50);
+        err = step();
+    }
+    return err;
+}
+
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 // The whole of an open file on a disk, never more than `limit` bytes kept.
@@ -189,19 +203,21 @@ public:
     int sync_directory(const fs::path&) override { return 0; }
     int close(int fd) override { return ::_close(fd) == 0 ? 0 : EIO; }
     int rename(const fs::path& from, const fs::path& to) override {
-        if (const int err = unreplaceable(to)) return err;
-        if (::MoveFileExW(system_name(from).c_str(), system_name(to).c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return 0;
-        return failure(to);
+        return patiently([&] {
+            if (const int err = unreplaceable(to)) return err;
+            if (::MoveFileExW(system_name(from).c_str(), system_name(to).c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return 0;
+            return failure(to);
+        });
     }
     int remove(const fs::path& path) override {
-        return ::DeleteFileW(system_name(path).c_str()) ? 0 : failure(path);
+        return patiently([&] { return ::DeleteFileW(system_name(path).c_str()) ? 0 : failure(path); });
     }
     int link(const fs::path& from, const fs::path& to) override {
         // A second name of a file held open or read-only could not be removed
         // again, and the file itself could not be replaced: refuse before the set starts.
-        if (const int err = unreplaceable(from)) return err;
+        if (const int err = patiently([&] { return unreplaceable(from); })) return err;
         if (::CreateHardLinkW(system_name(to).c_str(), system_name(from).c_str(), nullptr)) return 0;
         const DWORD code = ::GetLastError();
         if (is_folder(from)) return EISDIR;
