@@ -234,7 +234,10 @@ public:
         // Opening a pipe or a device never waits; what is not on a disk is refused before any read.
         const HANDLE h = ::CreateFileW(system_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return failure(path);
+        if (h == INVALID_HANDLE_VALUE) {
+            std::string().swap(bytes);
+            return failure(path);
+        }
         const int err = read_regular(h, path, bytes, limit);
         ::CloseHandle(h);
         if (err) std::string().swap(bytes);

@@ -70,6 +70,25 @@ TEST(SystemFiles, FileThatCannotBeReplacedKeepsTheOlderSetAndSaysWhy) {
     }
 }
 
+// A description another program holds without sharing (an editor in the
+// middle of a save) is a read failure that says why, not a hang or a crash;
+// once it is let go, the same read succeeds.
+TEST(SystemFiles, FileHeldByAnotherProgramIsNotReadAndSaysWhy) {
+    TempDir dir;
+    const fs::path held = dir / "linea è.txt";
+    test::spit(held, "[fine]\r\n");
+    auto holder = test::hold_exclusively(held);
+    if (!holder) GTEST_SKIP() << "only Windows keeps other programs from reading an open file";
+    std::string bytes = "avanzo";
+    const int err = system_files().read_up_to(held, bytes, 1 << 20);
+    EXPECT_EQ(FileSystemError({FileAction::Read, held, err}).message(),
+              "Impossibile leggere \"" + utf8_of(held) + "\": Il file è aperto in un altro programma");
+    EXPECT_EQ(bytes, "");
+    holder.reset();
+    EXPECT_EQ(system_files().read_up_to(held, bytes, 1 << 20), 0);
+    EXPECT_EQ(bytes, "[fine]\r\n");
+}
+
 // Deep folders work: Windows needs the long form of the name beyond 260 characters.
 TEST(SystemFiles, DeepFoldersWork) {
     TempDir dir;
