@@ -10,8 +10,22 @@
 
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
+#include "platform/system_name_win32.hpp"
 
 namespace sb {
+
+std::wstring system_name(const fs::path& path) {
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    if (ec) full = path;
+    std::wstring name = full.lexically_normal().wstring();
+    for (wchar_t& c : name)
+        if (c == L'/') c = L'\\';
+    if (name.size() < MAX_PATH - 12 || name.rfind(LR"(\\?\)", 0) == 0) return name;
+    if (name.rfind(LR"(\\)", 0) == 0) return LR"(\\?\UNC\)" + name.substr(2);
+    return LR"(\\?\)" + name;
+}
+
 namespace {
 
 // Reasons only Windows has, kept apart from the errno values the set logic tests.
@@ -65,20 +79,6 @@ constexpr std::array<Mapping, 17> mappings = {{
     {ERROR_SHARING_VIOLATION, held_open}, {ERROR_LOCK_VIOLATION, held_open},
     {ERROR_USER_MAPPED_FILE, held_open},
 }};
-
-// The name as the wide-character calls take it: absolute, and in the long
-// form (prefix \\?\ ) when it is long, so that deep folders work.
-std::wstring system_name(const fs::path& path) {
-    std::error_code ec;
-    fs::path full = fs::absolute(path, ec);
-    if (ec) full = path;
-    std::wstring name = full.lexically_normal().wstring();
-    for (wchar_t& c : name)
-        if (c == L'/') c = L'\\';
-    if (name.size() < MAX_PATH - 12 || name.rfind(LR"(\\?\)", 0) == 0) return name;
-    if (name.rfind(LR"(\\)", 0) == 0) return LR"(\\?\UNC\)" + name.substr(2);
-    return LR"(\\?\)" + name;
-}
 
 DWORD attributes(const fs::path& path) { return ::GetFileAttributesW(system_name(path).c_str()); }
 

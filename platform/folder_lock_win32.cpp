@@ -5,6 +5,7 @@
 #include "platform/file_layer.hpp"
 #include "platform/folder_lock.hpp"
 #include "platform/interruption.hpp"
+#include "platform/system_name_win32.hpp"
 
 namespace sb {
 
@@ -27,7 +28,7 @@ int reason_of(DWORD code) {
 
 int FolderLock::acquire(const std::filesystem::path& dir, std::chrono::milliseconds wait,
                         const std::function<void()>& waiting) {
-    const std::wstring name = (dir / folder_lock_name).wstring();
+    const std::wstring name = system_name(dir / folder_lock_name);
     // Shared for reading and writing: the lock, not the sharing mode, keeps
     // other runs out, and a run that only looks must not fail on the file.
     const HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,

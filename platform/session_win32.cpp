@@ -6,13 +6,14 @@
 
 #include "platform/encoding.hpp"
 #include "platform/session.hpp"
+#include "platform/system_name_win32.hpp"
 
 namespace sb {
 
 FileStamp file_stamp(const std::filesystem::path& path) {
     // Opened for nothing but its attributes, and shared every way: an editor
     // saving at that moment must not fail because of us.
-    const HANDLE h = ::CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE h = ::CreateFileW(system_name(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
     BY_HANDLE_FILE_INFORMATION info{};

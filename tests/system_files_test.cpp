@@ -6,6 +6,7 @@
 
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
+#include "platform/folder_lock.hpp"
 #include "test_support.hpp"
 
 namespace sb {
@@ -96,6 +97,8 @@ TEST(SystemFiles, DeepFoldersWork) {
     for (int level = 0; level < 8; ++level) deep /= path_from_utf8("cartella_di_prova_numero_" + std::to_string(level) + "_ì");
     ASSERT_GT(utf8_of(deep).size(), 260u);
     ASSERT_EQ(system_files().create_directories(deep), 0);
+    FolderLock lock;
+    ASSERT_EQ(lock.acquire(deep, std::chrono::milliseconds(0), [] {}), 0);
     const fs::path target = deep / "Canicattì_ZivuzodazI_823.dat";
     replace_file(system_files(), target, "nuovo");
     replace_file(system_files(), target, "nuovissimo");
