@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include <ctime>
+#include <cstdio>
 
 #include "platform/encoding.hpp"
 #include "platform/session.hpp"

@@ -10,6 +10,7 @@
 #endif
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -201,7 +202,33 @@ TEST(FolderLock, CompileWaitsForTheFolderUntilItIsFree) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(contains(run.err, "in attesa che termini")) << run.err;
     EXPECT_TRUE(hidden_names(dir / "out").empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4);
+    // The set, and no lock file: it went with its last holder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
+}
+
+// On Windows the lock file goes with its last handle: a run that waits on it
+// while the holder lets go holds the same file, and a third run finds the name
+// still taken instead of making a second lock file.
+TEST(FolderLock, LockFileGoesWithItsLastHolder) {
+    TempDir dir;
+    auto first = std::make_unique<FolderLock>();
+    ASSERT_EQ(first->acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
+    first.reset();
+    EXPECT_TRUE(dir.names().empty());
+    first = std::make_unique<FolderLock>();
+    ASSERT_EQ(first->acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
+    std::promise<void> waiting;
+    int second_result = -1;
+    FolderLock second;
+    std::thread waiter([&] {
+        second_result = second.acquire(dir.path(), std::chrono::seconds(10), [&] { waiting.set_value(); });
+    });
+    waiting.get_future().wait();
+    first.reset();
+    waiter.join();
+    ASSERT_EQ(second_result, 0);
+    FolderLock third;
+    EXPECT_EQ(third.acquire(dir.path(), std::chrono::milliseconds(100), [] {}), folder_in_use);
 }
 
 #endif
