@@ -127,9 +127,7 @@ TEST_F(HostileInput, NamesAsLongAsTheFileSystemAllows) {
         const Outcome run = tool(args);
         EXPECT_EQ(run.status, 0) << run.err;
         for (const auto& e : fs::directory_iterator(dir_ / "lunghi"))
-            if (e.path().filename() != folder_lock_name) {
-                EXPECT_EQ(e.path().filename().string().rfind(name, 0), 0u) << "left behind: " << e.path();
-            }
+            if (e.path().filename() != folder_lock_name) EXPECT_EQ(e.path().filename().string().rfind(name, 0), 0u) << "left behind: " << e.path();
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "lunghi"), fs::directory_iterator()), 6);
 
