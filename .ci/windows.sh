@@ -52,9 +52,10 @@ cp build/bin/scenario_builder "$work/linux/"
 cp build-windows/bin/scenario_builder.exe "$work/Prova ì due/"
 (cd "$work/elsewhere" && "$wine_run" "$work/Prova ì due/scenario_builder.exe" 2>/dev/null </dev/null)
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "files in the working directory: $(ls -A "$work/elsewhere")"
-expected=$(cd "$work/linux" && ls -A | grep -v '^scenario_builder$')
+# The lock file of the folder aside, which a run may leave behind.
+expected=$(cd "$work/linux" && ls -A | grep -v -e '^scenario_builder$' -e '^\.scenario\.lock$')
 [ "$(echo "$expected" | wc -l)" -eq 6 ] || fail "the Linux builder wrote: $expected"
-[ "$(cd "$work/Prova ì due" && ls -A | grep -v '^scenario_builder.exe$')" = "$expected" ] ||
+[ "$(cd "$work/Prova ì due" && ls -A | grep -v -e '^scenario_builder.exe$' -e '^\.scenario\.lock$')" = "$expected" ] ||
     fail "the Windows builder left: $(ls -A "$work/Prova ì due")"
 while read -r name; do cmp "$work/linux/$name" "$work/Prova ì due/$name" || fail "$name differs"; done <<<"$expected"
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/encoding.hpp"
 #include "platform/interruption.hpp"
 
 namespace sb {
@@ -9,7 +10,7 @@ namespace sb {
 void hold_output_folder(RunState& st, FolderLock& lock, const std::vector<OutputFile>& outputs, std::ostream& notices) {
     const fs::path lock_file = st.OutputDir / folder_lock_name;
     const int err = lock.acquire(st.OutputDir, st.folder_wait, [&] {
-        notices << "in attesa che termini un'altra compilazione nella stessa cartella \"" << st.OutputDir.string()
+        notices << "in attesa che termini un'altra compilazione nella stessa cartella \"" << utf8_of(st.OutputDir)
                 << "\"" << std::endl;
     });
     stop_if_interrupted();

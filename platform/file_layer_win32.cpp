@@ -10,8 +10,22 @@
 
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
+#include "platform/system_name_win32.hpp"
 
 namespace sb {
+
+std::wstring system_name(const fs::path& path) {
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    if (ec) full = path;
+    std::wstring name = full.lexically_normal().wstring();
+    for (wchar_t& c : name)
+        if (c == L'/') c = L'\\';
+    if (name.size() < MAX_PATH - 12 || name.rfind(LR"(\\?\)", 0) == 0) return name;
+    if (name.rfind(LR"(\\)", 0) == 0) return LR"(\\?\UNC\)" + name.substr(2);
+    return LR"(\\?\)" + name;
+}
+
 namespace {
 
 // Reasons only Windows has, kept apart from the errno values the set logic tests.
@@ -66,20 +80,6 @@ constexpr std::array<Mapping, 17> mappings = {{
     {ERROR_USER_MAPPED_FILE, held_open},
 }};
 
-// The name as the wide-character calls take it: absolute, and in the long
-// form (prefix \\?\ ) when it is long, so that deep folders work.
-std::wstring system_name(const fs::path& path) {
-    std::error_code ec;
-    fs::path full = fs::absolute(path, ec);
-    if (ec) full = path;
-    std::wstring name = full.lexically_normal().wstring();
-    for (wchar_t& c : name)
-        if (c == L'/') c = L'\\';
-    if (name.size() < MAX_PATH - 12 || name.rfind(LR"(\\?\)", 0) == 0) return name;
-    if (name.rfind(LR"(\\)", 0) == 0) return LR"(\\?\UNC\)" + name.substr(2);
-    return LR"(\\?\)" + name;
-}
-
 DWORD attributes(const fs::path& path) { return ::GetFileAttributesW(system_name(path).c_str()); }
 
 bool is_folder(const fs::path& path) {
@@ -123,7 +123,40 @@ int unreplaceable(const fs::path& path) {
     return held_by_another(path) ? held_open : 0;
 }
 
+// A file another program has open only for a moment (an indexer, an antivirus,
+// a run that compares two names before it waits for the folder) cannot be
+// replaced or removed while it is open, even when shared for deletion: a
+// refusal is tried again for up to a second before it counts.
+template <typename Step>
+int patiently(Step step) {
+    int err = step();
+    for (int attempt = 0; attempt < 20 && (err == EACCES || err == held_open); ++attempt) {
+        ::Sleep(50);
+        err = step();
+    }
+    return err;
+}
+
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+// The whole of an open file on a disk, never more than `limit` bytes kept.
+int read_regular(HANDLE h, const fs::path& path, std::string& bytes, std::uint64_t limit) {
+    LARGE_INTEGER size{};
+    if (::GetFileType(h) != FILE_TYPE_DISK) return not_regular_file;
+    if (!::GetFileSizeEx(h, &size)) return failure(path);
+    if (static_cast<std::uint64_t>(size.QuadPart) > limit) return EFBIG;
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return failure(path);
+        if (n == 0) return 0;
+        // A file that grows while it is read is held to the same limit.
+        if (n > limit - bytes.size()) return EFBIG;
+        bytes.append(buffer.data(), n);
+    }
+}
 
 class Win32Files final : public FileLayer {
 public:
@@ -170,19 +203,21 @@ public:
     int sync_directory(const fs::path&) override { return 0; }
     int close(int fd) override { return ::_close(fd) == 0 ? 0 : EIO; }
     int rename(const fs::path& from, const fs::path& to) override {
-        if (const int err = unreplaceable(to)) return err;
-        if (::MoveFileExW(system_name(from).c_str(), system_name(to).c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return 0;
-        return failure(to);
+        return patiently([&] {
+            if (const int err = unreplaceable(to)) return err;
+            if (::MoveFileExW(system_name(from).c_str(), system_name(to).c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return 0;
+            return failure(to);
+        });
     }
     int remove(const fs::path& path) override {
-        return ::DeleteFileW(system_name(path).c_str()) ? 0 : failure(path);
+        return patiently([&] { return ::DeleteFileW(system_name(path).c_str()) ? 0 : failure(path); });
     }
     int link(const fs::path& from, const fs::path& to) override {
         // A second name of a file held open or read-only could not be removed
         // again, and the file itself could not be replaced: refuse before the set starts.
-        if (const int err = unreplaceable(from)) return err;
+        if (const int err = patiently([&] { return unreplaceable(from); })) return err;
         if (::CreateHardLinkW(system_name(to).c_str(), system_name(from).c_str(), nullptr)) return 0;
         const DWORD code = ::GetLastError();
         if (is_folder(from)) return EISDIR;
@@ -194,30 +229,19 @@ public:
         ::SetLastError(code);
         return failure(from);
     }
-    int read_all(const fs::path& path, std::string& bytes) override {
+    int read_all(const fs::path& path, std::string& bytes) override { return read_up_to(path, bytes, UINT64_MAX); }
+    int read_up_to(const fs::path& path, std::string& bytes, std::uint64_t limit) override {
+        // Opening a pipe or a device never waits; what is not on a disk is refused before any read.
         const HANDLE h = ::CreateFileW(system_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return failure(path);
-        LARGE_INTEGER size{};
-        if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size)) {
-            ::CloseHandle(h);
-            return EINVAL;
+        if (h == INVALID_HANDLE_VALUE) {
+            std::string().swap(bytes);
+            return failure(path);
         }
-        bytes.clear();
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-        std::array<char, 1 << 16> buffer;
-        for (;;) {
-            DWORD n = 0;
-            if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
-                const int err = failure(path);
-                ::CloseHandle(h);
-                return err;
-            }
-            if (n == 0) break;
-            bytes.append(buffer.data(), n);
-        }
+        const int err = read_regular(h, path, bytes, limit);
         ::CloseHandle(h);
-        return 0;
+        if (err) std::string().swap(bytes);
+        return err;
     }
     bool exists(const fs::path& path) override {
         const DWORD a = attributes(path);

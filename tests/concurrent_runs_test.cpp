@@ -2,10 +2,12 @@
 // one writer at a time, a bounded wait, and leftovers put in order.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <future>
@@ -27,6 +29,7 @@ using test::TempDir;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+#ifndef _WIN32
 // Starts a process with its output in files of `capture`; standard input from /dev/null.
 // With a gate (a pipe), it waits for the gate's end of file before it starts.
 pid_t start(std::vector<std::string> args, const fs::path& cwd, const fs::path& capture, const int* gate = nullptr) {
@@ -75,6 +78,26 @@ std::vector<int> run_together(const std::vector<std::vector<std::string>>& comma
     for (pid_t pid : pids) statuses.push_back(wait_for(pid));
     return statuses;
 }
+
+#else
+// Starts every command at once, each on a thread of its own, and returns
+// their statuses; the output of the ith goes to `capture`/i.err.
+std::vector<int> run_together(const std::vector<std::vector<std::string>>& commands, const fs::path& cwd,
+                              const TempDir& capture) {
+    std::vector<test::ProcessResult> results(commands.size());
+    std::vector<std::thread> runs;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        runs.emplace_back([&, i] { results[i] = test::run_process(commands[i], cwd); });
+    for (auto& run : runs) run.join();
+    std::vector<int> statuses;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        test::spit(capture / (std::to_string(i) + ".err"), results[i].err);
+        statuses.push_back(results[i].status);
+    }
+    return statuses;
+}
+
+#endif
 
 std::vector<std::string> hidden_names(const fs::path& dir) {
     std::vector<std::string> names;
@@ -152,6 +175,7 @@ TEST(FolderLock, BuilderThatCannotHaveTheFolderWritesNothing) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{folder_lock_name});
 }
 
+#ifndef _WIN32
 // A compile that finds the folder busy says so, waits, and goes on once it is free;
 // stopped by SIGTERM while it waits, it ends as the signal ends a process.
 TEST(FolderLock, CompileWaitsForTheFolderAndStopsOnSigterm) {
@@ -180,6 +204,59 @@ TEST(FolderLock, CompileWaitsForTheFolderAndStopsOnSigterm) {
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), terminate ? 4 : 3);
     }
 }
+
+#else
+// A compile that finds the folder busy says so, waits, and goes on once it is
+// free. (Stopping it while it waits needs a console event sent to another
+// process, which the test cannot aim at one child: covered on POSIX only.)
+TEST(FolderLock, CompileWaitsForTheFolderUntilItIsFree) {
+    TempDir dir;
+    ASSERT_EQ(test::run_process({SB_TOOL_PATH, "descriptions", "--out", "."}, dir.path()).status, 0);
+    fs::create_directory(dir / "out");
+    auto other_run = std::make_unique<FolderLock>();
+    ASSERT_EQ(other_run->acquire(dir / "out", std::chrono::milliseconds(0), [] {}), 0);
+    test::ProcessResult run;
+    std::thread compile([&] {
+        run = test::run_process({SB_TOOL_PATH, "compile", "--route", "Canicattì_ZivuzodazI_linea.txt", "--service",
+                                 "Canicattì_ZivuzodazI_823-.txt", "--out", "out"},
+                                dir.path());
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    other_run.reset();
+    compile.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "in attesa che termini")) << run.err;
+    EXPECT_TRUE(hidden_names(dir / "out").empty());
+    // The set, and no lock file: it went with its last holder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
+}
+
+// On Windows the lock file goes with its last handle: a run that waits on it
+// while the holder lets go holds the same file, and a third run finds the name
+// still taken instead of making a second lock file.
+TEST(FolderLock, LockFileGoesWithItsLastHolder) {
+    TempDir dir;
+    auto first = std::make_unique<FolderLock>();
+    ASSERT_EQ(first->acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
+    first.reset();
+    EXPECT_TRUE(dir.names().empty());
+    first = std::make_unique<FolderLock>();
+    ASSERT_EQ(first->acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
+    std::promise<void> waiting;
+    int second_result = -1;
+    FolderLock second;
+    std::thread waiter([&] {
+        second_result = second.acquire(dir.path(), std::chrono::seconds(10), [&] { waiting.set_value(); });
+    });
+    waiting.get_future().wait();
+    first.reset();
+    waiter.join();
+    ASSERT_EQ(second_result, 0);
+    FolderLock third;
+    EXPECT_EQ(third.acquire(dir.path(), std::chrono::milliseconds(100), [] {}), folder_in_use);
+}
+
+#endif
 
 // What runs that died left beside a set of targets, and what is left of it
 // once a run holding the folder has put it in order.
@@ -256,10 +333,11 @@ TEST(ConcurrentRuns, CompilesIntoOneFolderNeverMixTheirSets) {
 
 TEST(ConcurrentRuns, BuildersInOneFolderEachEndWell) {
     TempDir dir, capture, reference;
-    fs::copy_file(SB_BUILDER_PATH, dir / "scenario_builder");
-    fs::copy_file(SB_BUILDER_PATH, reference / "scenario_builder");
-    ASSERT_EQ(test::run_process({(reference / "scenario_builder").string()}, reference.path()).status, 0);
-    const std::vector<std::vector<std::string>> builders(3, {(dir / "scenario_builder").string()});
+    const fs::path program = fs::path(SB_BUILDER_PATH).filename();
+    fs::copy_file(SB_BUILDER_PATH, dir.path() / program);
+    fs::copy_file(SB_BUILDER_PATH, reference.path() / program);
+    ASSERT_EQ(test::run_process({(reference.path() / program).string()}, reference.path()).status, 0);
+    const std::vector<std::vector<std::string>> builders(3, {(dir.path() / program).string()});
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         for (int status : run_together(builders, dir.path(), capture)) EXPECT_EQ(status, 0);

@@ -420,6 +420,9 @@ TEST(FaultInjection, ToolCompileOnAFullDiskARefusingDirectoryAndADirectoryInTheW
 // SIGTERM at every file operation of a builder run and of a compile: the
 // run stops at its next step with the same guarantees as for a failure.
 TEST(FaultInjection, SigtermAtEveryFileOperationLeavesNoTemporary) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows notes Ctrl-C on a thread of the console's own, not through raise()";
+#else
     catch_interruptions();
     FaultyFiles counting;
     {
@@ -459,6 +462,7 @@ TEST(FaultInjection, SigtermAtEveryFileOperationLeavesNoTemporary) {
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
+#endif
 }
 
 // Permissions bind every user but root; RefusingEveryChange and the tool's

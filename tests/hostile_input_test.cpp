@@ -2,12 +2,15 @@
 // description too big to hold, names that break a file system or a list.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
 
 #include "format/description_source.hpp"
+#include "platform/encoding.hpp"
 #include "platform/folder_lock.hpp"
 #include "tests/tool_process.hpp"
 
@@ -22,8 +25,13 @@ class HostileInput : public testing_tool::ToolTest {
 protected:
     // With a deadline: a run that hangs ends killed, status 124.
     Outcome tool_within(std::vector<std::string> args, const char* seconds = "20") const {
+#ifdef _WIN32
+        (void)seconds;  // the test's own time limit stands in
+        return tool(std::move(args));
+#else
         args.insert(args.begin(), {"/usr/bin/timeout", "-s", "KILL", seconds, SB_TOOL_PATH});
         return test::run_process(std::move(args), dir_);
+#endif
     }
     // The sample descriptions and, in "set", the binary files compiled from them.
     void SetUp() override {
@@ -38,6 +46,7 @@ protected:
     std::string route_, service_;
 };
 
+#ifndef _WIN32
 TEST_F(HostileInput, FifoInPlaceOfAFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
     std::vector<std::string> set_files;
@@ -70,6 +79,24 @@ TEST_F(HostileInput, FifoInPlaceOfAFileIsRefusedWithoutWaiting) {
     EXPECT_FALSE(fs::exists(dir_ / "disegno.svg"));
     EXPECT_FALSE(fs::exists(dir_ / "out" / set_files.front()));
 }
+
+#else
+// Windows has no FIFOs in folders; its devices answer to any name.
+TEST_F(HostileInput, DeviceInPlaceOfAFileIsRefusedWithoutWaiting) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"compile", "--route", "NUL", "--service", service_, "--out", "out"},
+        {"compile", "--route", route_, "--service", "CON", "--out", "out", "--json"},
+        {"inspect", "--kind", "dat", "NUL"},
+    };
+    for (const auto& args : cases) {
+        const Outcome run = tool_within(args);
+        SCOPED_TRACE(args[0] + " " + args[2] + "\n" + run.err);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.err, "\": non è un file regolare"));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+#endif
 
 TEST_F(HostileInput, DescriptionAboveTheLimitIsRefusedBeforeReading) {
     // Sparse: refused by its size alone, so the test needs neither the disk nor the memory.
@@ -110,7 +137,13 @@ TEST_F(HostileInput, NamesAsLongAsTheFileSystemAllows) {
     const std::string too_long(246, 'n');
     const Outcome run = tool({"compile", "--route", route_, "--service", service_, "--out", "troppo", "--name", too_long});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contains(run.err, "troppo/" + too_long + "_linea.dat\": Nome del file troppo lungo")) << run.err;
+#ifdef _WIN32
+    // Wine reports the name the Linux file system refused as a missing path.
+    const std::string reason = "\": ";
+#else
+    const std::string reason = "\": Nome del file troppo lungo";
+#endif
+    EXPECT_TRUE(contains(run.err, utf8_of(fs::path("troppo") / (too_long + "_linea.dat")) + reason)) << run.err;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "troppo"), fs::directory_iterator()), 0);
 }
 
@@ -157,6 +190,7 @@ TEST_F(HostileInput, JsonStatoNeverSaysOkForAFailure) {
     }
 }
 
+#ifndef _WIN32
 // Output nobody received is a failure, whatever the command.
 TEST_F(HostileInput, FullStandardOutputEndsWithStatusOne) {
     const std::vector<std::vector<std::string>> cases = {
@@ -177,6 +211,12 @@ TEST_F(HostileInput, FullStandardOutputEndsWithStatusOne) {
         EXPECT_TRUE(contains(run.err, "impossibile scrivere su standard output")) << run.err;
     }
 }
+
+#else
+TEST_F(HostileInput, FullStandardOutputEndsWithStatusOne) {
+    GTEST_SKIP() << "Windows has no full device to write to (/dev/full)";
+}
+#endif
 
 }  // namespace
 }  // namespace sb

@@ -6,6 +6,7 @@
 
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
+#include "platform/folder_lock.hpp"
 #include "test_support.hpp"
 
 namespace sb {
@@ -70,6 +71,25 @@ TEST(SystemFiles, FileThatCannotBeReplacedKeepsTheOlderSetAndSaysWhy) {
     }
 }
 
+// A description another program holds without sharing (an editor in the
+// middle of a save) is a read failure that says why, not a hang or a crash;
+// once it is let go, the same read succeeds.
+TEST(SystemFiles, FileHeldByAnotherProgramIsNotReadAndSaysWhy) {
+    TempDir dir;
+    const fs::path held = dir / "linea è.txt";
+    test::spit(held, "[fine]\r\n");
+    auto holder = test::hold_exclusively(held);
+    if (!holder) GTEST_SKIP() << "only Windows keeps other programs from reading an open file";
+    std::string bytes = "avanzo";
+    const int err = system_files().read_up_to(held, bytes, 1 << 20);
+    EXPECT_EQ(FileSystemError({FileAction::Read, held, err}).message(),
+              "Impossibile leggere \"" + utf8_of(held) + "\": Il file è aperto in un altro programma");
+    EXPECT_EQ(bytes, "");
+    holder.reset();
+    EXPECT_EQ(system_files().read_up_to(held, bytes, 1 << 20), 0);
+    EXPECT_EQ(bytes, "[fine]\r\n");
+}
+
 // Deep folders work: Windows needs the long form of the name beyond 260 characters.
 TEST(SystemFiles, DeepFoldersWork) {
     TempDir dir;
@@ -77,6 +97,8 @@ TEST(SystemFiles, DeepFoldersWork) {
     for (int level = 0; level < 8; ++level) deep /= path_from_utf8("cartella_di_prova_numero_" + std::to_string(level) + "_ì");
     ASSERT_GT(utf8_of(deep).size(), 260u);
     ASSERT_EQ(system_files().create_directories(deep), 0);
+    FolderLock lock;
+    ASSERT_EQ(lock.acquire(deep, std::chrono::milliseconds(0), [] {}), 0);
     const fs::path target = deep / "Canicattì_ZivuzodazI_823.dat";
     replace_file(system_files(), target, "nuovo");
     replace_file(system_files(), target, "nuovissimo");

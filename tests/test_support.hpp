@@ -105,6 +105,8 @@ public:
 // Opens `path` for reading and lets nobody else write, replace or delete it
 // while the holder lives; nullptr where the system has no such lock.
 std::unique_ptr<Holder> hold_open(const fs::path& path);
+// As hold_open, but nobody else may even read it (an editor saving it).
+std::unique_ptr<Holder> hold_exclusively(const fs::path& path);
 // Gives `path` the read-only attribute; false where files have none.
 bool set_read_only(const fs::path& path);
 

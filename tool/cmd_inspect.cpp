@@ -278,7 +278,7 @@ std::optional<std::string> sibling_scenario(const std::string& file, ScenarioTab
     const std::string tail = file.substr(file.size() - 4);
     sim += tail == ".DAT" ? ".SIM" : ".sim";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(sim, ec)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(path_from_utf8(sim), ec)) return std::nullopt;
     std::string bytes;
     if (read_scenario_file(sim, FileKind::Scenario, bytes)) return std::nullopt;
     auto d = decode_scenario(bytes);

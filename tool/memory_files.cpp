@@ -2,11 +2,13 @@
 
 #include <cerrno>
 
+#include "platform/encoding.hpp"
+
 namespace sb::tool {
 
 int MemoryFiles::open_temp(const fs::path& dir, const std::string& stem, fs::path& temp, int& fd) {
     fd = next_fd_++;
-    temp = dir / (stem + ".tmp" + std::to_string(fd));
+    temp = dir / path_from_utf8(stem + ".tmp" + std::to_string(fd));
     files_[temp].clear();
     open_[fd] = temp;
     return 0;

@@ -39,6 +39,7 @@ const char* read_only_folders_unenforced() {
 
 // Locks on POSIX are advisory: nothing stops a rename over an open file.
 std::unique_ptr<Holder> hold_open(const fs::path&) { return nullptr; }
+std::unique_ptr<Holder> hold_exclusively(const fs::path&) { return nullptr; }
 
 bool set_read_only(const fs::path&) { return false; }
 

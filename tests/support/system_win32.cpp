@@ -93,12 +93,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Holder> hold_open(const fs::path& path) {
-    const HANDLE h = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+static std::unique_ptr<Holder> open_sharing(const fs::path& path, DWORD share) {
+    const HANDLE h = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileW");
     return std::make_unique<OpenHandle>(h);
 }
+
+std::unique_ptr<Holder> hold_open(const fs::path& path) { return open_sharing(path, FILE_SHARE_READ); }
+std::unique_ptr<Holder> hold_exclusively(const fs::path& path) { return open_sharing(path, 0); }
 
 bool set_read_only(const fs::path& path) {
     const DWORD a = ::GetFileAttributesW(path.wstring().c_str());
