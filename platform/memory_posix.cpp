@@ -3,10 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
-#define SB_HAS_MMAP 1
-#endif
 
 namespace sb {
 
@@ -19,8 +16,6 @@ constexpr std::size_t LargePage = std::size_t{2} << 20;
 void* zeroed(std::size_t bytes) { return std::memset(::operator new(bytes), 0, bytes); }
 
 }  // namespace
-
-#ifdef SB_HAS_MMAP
 
 // A private mapping, zero from the start, with room to begin on a large-page
 // boundary; the unaligned head and tail are given back at once.
@@ -43,12 +38,5 @@ void release_large(void* block, std::size_t bytes) noexcept {
     if (bytes < LargeBytes) return ::operator delete(block);
     ::munmap(block, (bytes + LargePage - 1) / LargePage * LargePage);
 }
-
-#else
-
-void* allocate_large(std::size_t bytes) { return zeroed(bytes); }
-void release_large(void* block, std::size_t) noexcept { ::operator delete(block); }
-
-#endif
 
 }  // namespace sb
