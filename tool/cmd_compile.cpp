@@ -194,12 +194,7 @@ int cmd_compile(const Args& args) {
         print_usage(st);
         return 0;
     }
-    if (!options.operands().empty()) return usage(json, "argomento inatteso \"" + options.operands().front() + "\"");
-    for (const char* required : {"--route", "--service", "--out"}) {
-        const auto given = options.get(required);
-        if (!given) return usage(json, std::string("manca l'opzione ") + required);
-        if (given->empty()) return usage(json, std::string("il valore di ") + required + " non può essere vuoto");
-    }
+    if (const auto mistake = options.check({"--route", "--service", "--out"})) return usage(json, *mistake);
     if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
         return usage(json, *bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))

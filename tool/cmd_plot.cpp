@@ -100,12 +100,7 @@ int cmd_plot(const Args& args) {
         print_usage(st);
         return 0;
     }
-    if (!options.operands().empty()) return usage_error("argomento inatteso \"" + options.operands().front() + "\"");
-    for (const char* required : {"--dir", "--out"}) {
-        const auto given = options.get(required);
-        if (!given) return usage_error(std::string("manca l'opzione ") + required);
-        if (given->empty()) return usage_error(std::string("il valore di ") + required + " non può essere vuoto");
-    }
+    if (const auto mistake = options.check({"--dir", "--out"})) return usage_error(*mistake);
     if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
         return usage_error(*bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))

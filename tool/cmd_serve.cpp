@@ -90,12 +90,7 @@ int cmd_serve(const Args& args) {
         print_usage(defaults);
         return 0;
     }
-    if (!options.operands().empty()) return usage_error("argomento inatteso \"" + options.operands().front() + "\"");
-    for (const char* required : {"--route", "--service"}) {
-        const auto given = options.get(required);
-        if (!given) return usage_error(std::string("manca l'opzione ") + required);
-        if (given->empty()) return usage_error(std::string("il valore di ") + required + " non può essere vuoto");
-    }
+    if (const auto mistake = options.check({"--route", "--service"})) return usage_error(*mistake);
     LiveSetup setup{path_from_utf8(*options.get("--route")), path_from_utf8(*options.get("--service")), defaults.ScenarioName, defaults.TrainNumber, {}};
     if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", setup.scenario_name))
         return usage_error(*bad);

@@ -53,4 +53,14 @@ std::optional<std::string> Options::get(std::string_view name) const {
     return it->second;
 }
 
+std::optional<std::string> Options::check(std::initializer_list<const char*> required) const {
+    if (!operands_.empty()) return "argomento inatteso \"" + operands_.front() + "\"";
+    for (const char* name : required) {
+        const auto given = get(name);
+        if (!given) return std::string("manca l'opzione ") + name;
+        if (given->empty()) return std::string("il valore di ") + name + " non può essere vuoto";
+    }
+    return std::nullopt;
+}
+
 }  // namespace sb::tool

@@ -2,6 +2,7 @@
 // A command's options: "--name VALUE" (or "--name=VALUE") and bare "--name"
 // switches, declared up front so that anything else is reported as a mistake.
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ public:
     // The value given for a value option, if any.
     std::optional<std::string> get(std::string_view name) const;
     const Args& operands() const { return operands_; }
+    // The mistake in the operands or in `required` options (one missing or
+    // given empty), as an Italian message; nullopt when there is none.
+    std::optional<std::string> check(std::initializer_list<const char*> required) const;
 
 private:
     std::map<std::string, bool, std::less<>> declared_;  // name -> takes a value
