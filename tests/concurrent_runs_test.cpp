@@ -137,26 +137,6 @@ TEST(FolderLock, SecondHolderWaitsItsTimeThenGivesUp) {
     EXPECT_TRUE(dir.names().empty());
 }
 
-// A run waiting on the lock file while the holder removes it locks the new
-// file, never the removed one: otherwise a third run could hold the folder too.
-TEST(FolderLock, WaiterOfARemovedLockFileLocksTheNewOne) {
-    TempDir dir;
-    auto first = std::make_unique<FolderLock>();
-    ASSERT_EQ(first->acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
-    std::promise<void> waiting;
-    int second_result = -1;
-    FolderLock second;
-    std::thread waiter([&] {
-        second_result = second.acquire(dir.path(), std::chrono::seconds(10), [&] { waiting.set_value(); });
-    });
-    waiting.get_future().wait();
-    first.reset();
-    waiter.join();
-    ASSERT_EQ(second_result, 0);
-    FolderLock third;
-    EXPECT_EQ(third.acquire(dir.path(), std::chrono::milliseconds(100), [] {}), folder_in_use);
-}
-
 TEST(FolderLock, BuilderThatCannotHaveTheFolderWritesNothing) {
     TempDir dir;
     FolderLock other_run;
@@ -231,9 +211,9 @@ TEST(FolderLock, CompileWaitsForTheFolderUntilItIsFree) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
 }
 
-// On Windows the lock file goes with its last handle: a run that waits on it
-// while the holder lets go holds the same file, and a third run finds the name
-// still taken instead of making a second lock file.
+// The lock file goes with its last holder, and a run that waited on it while
+// the holder let go holds the folder alone: a third run finds it busy instead
+// of locking a second lock file.
 TEST(FolderLock, LockFileGoesWithItsLastHolder) {
     TempDir dir;
     auto first = std::make_unique<FolderLock>();
