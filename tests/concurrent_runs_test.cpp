@@ -211,6 +211,8 @@ TEST(FolderLock, CompileWaitsForTheFolderUntilItIsFree) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
 }
 
+#endif
+
 // The lock file goes with its last holder, and a run that waited on it while
 // the holder let go holds the folder alone: a third run finds it busy instead
 // of locking a second lock file.
@@ -235,8 +237,6 @@ TEST(FolderLock, LockFileGoesWithItsLastHolder) {
     FolderLock third;
     EXPECT_EQ(third.acquire(dir.path(), std::chrono::milliseconds(100), [] {}), folder_in_use);
 }
-
-#endif
 
 // What runs that died left beside a set of targets, and what is left of it
 // once a run holding the folder has put it in order.
