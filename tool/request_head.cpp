@@ -121,7 +121,8 @@ bool head_too_large(std::string_view buffer, const HeadLimits& limits) {
     std::size_t lines = 0;
     for (std::size_t at = head.find(LineEnd); at != std::string_view::npos; at = head.find(LineEnd, at + 2)) ++lines;
     // The request line and the blank line are not fields.
-    return lines > limits.fields + 2;
+    const std::size_t fields = lines - std::min<std::size_t>(lines, end == 0 ? 1 : 2);
+    return fields > limits.fields;
 }
 
 HeadVerdict check_head(std::string_view head, int port) {

@@ -126,6 +126,7 @@ public:
                 if (routes_.bind_to_port("127.0.0.1", p)) port_ = p;
         }
         if (port_ > 0) {
+            listener_ = routes_.listener();
             connections_ = std::make_unique<Connections>(
                 routes_.listener(), port_,
                 [this](const Socket& s, std::string_view head, bool events, bool closing, bool& close) {
@@ -143,10 +144,12 @@ public:
     }
 
     int port() const override { return port_; }
+    ~HttpPreviewServer() override {
+        if (listener_ != -1) close_socket_handle(listener_);
+    }
+
     bool serve() override {
-        const std::intptr_t listener = routes_.listener();
         connections_->run();
-        close_socket_handle(listener);
         return true;
     }
     void stop() override {
@@ -196,6 +199,7 @@ private:
     const LivePreview& live_;
     Routes routes_;
     int port_ = 0;
+    std::intptr_t listener_ = -1;  // closed last, once no thread waits on it
     std::unique_ptr<Connections> connections_;
 };
 
