@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -375,6 +376,45 @@ TEST_F(ServeCommand, FilesWaitingForTheirFolderDoNotHoldThePageOrTheEnd) {
     EXPECT_EQ(ended_within(pid, 2500ms), 0);
     if (!ended_within(pid, 0ms)) ::kill(pid, SIGKILL), ended_within(pid, 5s);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);  // the lock alone
+}
+
+// The peak memory of process `pid`, in MB, from /proc; 0 where there is none.
+long peak_megabytes(pid_t pid) {
+    const std::string status = test::slurp("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::stol(status.substr(at + 6)) / 1024;
+}
+
+// make stress: 64 clients trickling one byte a second and four sending a
+// million header lines each; five ordinary requests are each answered within a
+// second, the floods cost no memory to speak of, and SIGTERM still ends it.
+TEST_F(ServeCommand, DISABLED_StressTricklersAndHeaderFloods) {
+    const pid_t pid = serve({});
+    {
+        Tricklers trickling(port_, 64, 1000ms);
+        std::vector<std::vector<int>> flooded(4);
+        std::vector<std::thread> floods;
+        for (auto& replies : flooded)
+            floods.emplace_back([&] {
+                Client c(port_);
+                std::string lines = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+                for (int i = 0; i < 1000; ++i) lines += "X-Riga: 1\r\n";
+                for (int sent = 0; sent < 1000 && c.send(lines); ++sent) lines.erase(0, lines.find("X-Riga"));
+                replies = statuses(c.read_all(3s));
+            });
+        std::this_thread::sleep_for(500ms);
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(answered(port_, 1s)) << i;
+        for (auto& f : floods) f.join();
+        for (const auto& replies : flooded) EXPECT_LE(replies.size(), 1u);  // 431, or closed before it could read it
+        EXPECT_LT(peak_megabytes(pid), 100);
+        std::cout << "peak: " << peak_megabytes(pid) << " MB" << std::endl;
+        const auto started = Clock::now();
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(ended_within(pid, 3s), 0);
+        std::cout << "SIGTERM: " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()
+                  << " ms" << std::endl;
+    }
+    if (!ended_within(pid, 0ms)) ::kill(pid, SIGKILL), ended_within(pid, 5s);
 }
 
 }  // namespace
