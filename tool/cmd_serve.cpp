@@ -98,23 +98,30 @@ private:
         ended_ = true;
         ended_signal_.notify_all();
     }
+    // The page gets one version per compile, with its files; only when the
+    // files must wait for their folder does it get the compile first.
     void compile_once() {
         StagedFiles staged;
         LiveResult result = compile_live(setup_, staged);
         report(result);
-        live_.publish(std::move(result));
-        const auto shown = live_.current();
-        if (!setup_.out) return;
+        std::shared_ptr<const LiveResult> shown;
         FilesNote note = put_live_files(
             setup_, staged,
             [&] {
+                live_.publish(std::move(result));
+                shown = live_.current();
                 FilesNote waiting;
                 waiting.waiting = true;
                 live_.note_files(shown.get(), waiting);
             },
             [&] { return stopping_.load(); });
         if (note.problem) std::cerr << "scenario_tool serve: " << *note.problem << std::endl;
-        live_.note_files(shown.get(), std::move(note));
+        if (shown) {
+            live_.note_files(shown.get(), std::move(note));
+            return;
+        }
+        take_files(result, std::move(note));
+        live_.publish(std::move(result));
     }
 
     const LiveSetup& setup_;

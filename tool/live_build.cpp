@@ -137,15 +137,18 @@ LiveResult compile_live(const LiveSetup& setup, StagedFiles& staged) {
     return result;
 }
 
-LiveResult build_live(const LiveSetup& setup) {
-    StagedFiles staged;
-    LiveResult result = compile_live(setup, staged);
-    FilesNote note = put_live_files(setup, staged, {}, {});
+void take_files(LiveResult& result, FilesNote note) {
     result.written = std::move(note.written);
     if (note.problem) {
         result.outcome.diagnostics.push_back(run_problem(*note.problem));
         result.status = 1;
     }
+}
+
+LiveResult build_live(const LiveSetup& setup) {
+    StagedFiles staged;
+    LiveResult result = compile_live(setup, staged);
+    take_files(result, put_live_files(setup, staged, {}, {}));
     return result;
 }
 

@@ -61,8 +61,10 @@ LiveResult compile_live(const LiveSetup& setup, StagedFiles& staged);
 FilesNote put_live_files(const LiveSetup& setup, const StagedFiles& staged, const std::function<void()>& waiting,
                          const std::function<bool()>& give_up);
 
-// Both, waiting for the folder as `compile` would; a file problem is a
-// diagnostic and status 1.
+// The files' fate as part of the result: a problem is a diagnostic and status 1.
+void take_files(LiveResult& result, FilesNote note);
+
+// Both, waiting for the folder as `compile` would.
 LiveResult build_live(const LiveSetup& setup);
 
 }  // namespace sb::tool
