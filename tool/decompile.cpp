@@ -192,19 +192,6 @@ std::set<long long> initial_marks(const Tables& t) {
     return marks;
 }
 
-// Points of value 180 the rules did not place (or placed elsewhere) become marks too.
-bool add_missing_marks(const Tables& t, const Compiled& got, std::set<long long>& marks) {
-    const auto seg = decode_segments(got.dat);
-    if (!seg.ok() || seg.table.size() != t.seg.size()) return false;
-    bool added = false;
-    for (long long s = 2; s <= t.last(); ++s) {
-        const SegmentRecord &want = t.at(s), &mine = seg.table[static_cast<std::size_t>(s)];
-        if (want.Kind != ReductionPoint || marks.count(s)) continue;
-        if (mine.Kind != want.Kind || mine.ValueA != want.ValueA) added = marks.insert(s).second || added;
-    }
-    return added;
-}
-
 bool same_files(const CompiledScenario& in, const Compiled& got) {
     return got.written && got.dat == in.dat && got.sim == in.sim && got.plan == in.plan;
 }
@@ -225,17 +212,11 @@ Decompilation decompile(const CompiledScenario& in) {
     t.seg[1].ValueA = t.seg[1].ValueB = 0;
     check_segments(t, before);
 
-    std::set<long long> marks = initial_marks(t);
-    Compiled got;
+    const std::set<long long> marks = reduction_marks(t, in, initial_marks(t));
     Findings writing;
-    // Each round adds the points that the rules do not put back; a few rounds settle it.
-    for (int round = 0; round < 4; ++round) {
-        writing = Findings{};
-        out.route = route_text(t, in, writing);
-        out.service = service_text(t, in, marks, writing);
-        got = compile_pair(in, out.route, out.service);
-        if (same_files(in, got) || !add_missing_marks(t, got, marks)) break;
-    }
+    out.route = route_text(t, in, writing);
+    out.service = service_text(t, in, marks, writing);
+    const Compiled got = compile_pair(in, out.route, out.service);
     if (same_files(in, got)) return out;
 
     out.problems = std::move(before.list);

@@ -70,6 +70,9 @@ bool hides_object(const SegmentRecord& r);
 // Whether what a marker hides was a signal (its approach codes) rather than a speed board.
 bool hidden_signal(const Tables& t, long long s);
 
+// Indication (sx * 3 + dx) of the signal in segment s, found from its approach codes;
+// `matched`: how many of them agree.
+long long signal_indication(const Tables& t, long long s, int* matched = nullptr);
 // The signal a kind-1 record comes from, as the fields of a "segnale" line after the position.
 std::vector<long long> signal_fields(const Tables& t, long long s);
 
@@ -77,6 +80,10 @@ std::string route_text(const Tables& t, const CompiledScenario& in, Findings& fi
 // `marks`: the reduction points to write as "abbattimento" lines.
 std::string service_text(const Tables& t, const CompiledScenario& in, const std::set<long long>& marks,
                          Findings& findings);
+
+// The reduction points to write as "abbattimento" lines: `known` (those the
+// rules never make) and the points of value 180 the rules do not put back.
+std::set<long long> reduction_marks(const Tables& t, const CompiledScenario& in, const std::set<long long>& known);
 
 // The first comment line: the files the description comes from.
 std::string source_comment(const CompiledScenario& in, bool route);

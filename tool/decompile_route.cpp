@@ -193,10 +193,11 @@ void signboard_section(const Tables& t, Lines& out, Findings& findings) {
         if (r.Kind == SignboardSegment) segment_of_slot[r.ValueA] = s;
         if (r.Kind == StationMark && !hides_object(r)) covered.push_back(s);
     }
+    // Slots from 80 down to the lowest one a segment names, or further while texts go on.
     int lowest = FirstSignboardSlot + 1;
-    while (lowest - 1 > FirstStationSlot &&
-           (segment_of_slot.count(lowest - 1) || !t.slots[static_cast<std::size_t>(lowest - 1)].text.empty()))
-        --lowest;
+    for (const auto& [slot, s] : segment_of_slot)
+        if (slot > FirstStationSlot && slot <= FirstSignboardSlot) lowest = std::min(lowest, slot);
+    while (lowest - 1 > FirstStationSlot && !t.slots[static_cast<std::size_t>(lowest - 1)].text.empty()) --lowest;
     out.add("[indicazioni]");
     for (int slot = FirstSignboardSlot; slot >= lowest; --slot) {
         long long s = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "compile/placement.hpp"
 #include "tool/decompile_parts.hpp"
@@ -75,16 +76,116 @@ std::string station_line(const ScenarioEntry& e, int slot, Findings& findings) {
            ", " + name.value_or("");
 }
 
-void station_section(const Tables& t, Lines& out, Findings& findings) {
-    out.add("[stazioni]");
-    const int count = station_count(t);
-    for (int i = 0; i < count; ++i) {
+void slowdown_section(const Tables& t, Lines& out);
+
+// Stations and signals both write approach codes, and a later line overwrites
+// an earlier one's: the codes left in the table give the order of the lines.
+struct Writer {
+    int station_slot;  // 0 for a signal
+    long long segment;  // the signal's segment, or the station's marker
+    std::vector<std::pair<long long, std::uint8_t>> codes;  // segment, code
+};
+
+std::vector<Writer> mark_writers(const Tables& t, int stations) {
+    std::vector<Writer> writers;
+    for (int i = 0; i < stations; ++i) {
         const int slot = FirstStationSlot + i;
-        // A signal the station's marker was put over comes first, as it was read first.
-        for (long long s = 0; s <= t.last(); ++s)
-            if (t.at(s).Kind == StationMark && t.at(s).ValueA == slot && hides_object(t.at(s)) && hidden_signal(t, s))
-                out.add(signal_line(t, s));
-        out.add(station_line(t.slots[static_cast<std::size_t>(slot)], slot, findings));
+        const ScenarioEntry& e = t.slots[static_cast<std::size_t>(slot)];
+        Writer w{slot, nearest_div(e.Num2 - SegmentLength, SegmentLength), {}};
+        if (e.Flag < UnmarkedStationKind && !is_terminal_station(e.Flag))
+            for (int k = 1; k <= 4; ++k) {
+                const long long before = static_cast<long long>(e.Num2) - SegmentLength * (k + 1LL);
+                if (before > SegmentLength) w.codes.push_back({nearest_div(before, SegmentLength), static_cast<std::uint8_t>(80 + k)});
+            }
+        writers.push_back(w);
+    }
+    for (long long s = 0; s <= t.last(); ++s) {
+        const SegmentRecord& r = t.at(s);
+        const bool hidden = r.Kind == StationMark && hides_object(r) && hidden_signal(t, s);
+        if (r.Kind != SignalSegment && !hidden) continue;
+        Writer w{0, s, {}};
+        const long long q = signal_indication(t, s);
+        for (long long k = 1; k <= 4 && s - 2 * k >= 0; ++k) w.codes.push_back({s - 2 * k, static_cast<std::uint8_t>(q * 10 + k)});
+        writers.push_back(w);
+    }
+    return writers;
+}
+
+// The writers in an order that leaves the codes the table holds: stations in
+// slot order, a signal under a marker before its station, otherwise stations
+// first and signals in route order.
+std::vector<std::size_t> writing_order(const Tables& t, const std::vector<Writer>& w) {
+    const std::size_t n = w.size();
+    std::vector<std::vector<std::size_t>> after(n);
+    std::vector<int> waiting(n, 0);
+    const auto edge = [&](std::size_t first, std::size_t then) {
+        after[first].push_back(then);
+        ++waiting[then];
+    };
+    std::map<long long, std::vector<std::size_t>> at;
+    std::map<int, std::size_t> station_writer;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const auto& [s, code] : w[i].codes) at[s].push_back(i);
+        if (w[i].station_slot) station_writer[w[i].station_slot] = i;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (w[i].station_slot && station_writer.count(w[i].station_slot + 1)) edge(i, station_writer[w[i].station_slot + 1]);
+        if (w[i].station_slot || t.at(w[i].segment).Kind != StationMark) continue;
+        if (const auto found = station_writer.find(t.at(w[i].segment).ValueA); found != station_writer.end())
+            edge(i, found->second);
+    }
+    for (const auto& [s, list] : at) {
+        const std::uint8_t seen = t.at(s).ApproachMark;
+        const auto code_of = [&, s = s](std::size_t i) {
+            for (const auto& [c, v] : w[i].codes)
+                if (c == s) return v;
+            return std::uint8_t{0};
+        };
+        for (const std::size_t last : list)
+            if (code_of(last) == seen)
+                for (const std::size_t other : list)
+                    if (code_of(other) != seen) edge(other, last);
+    }
+    std::vector<std::size_t> order;
+    std::set<std::size_t> ready;
+    for (std::size_t i = 0; i < n; ++i)
+        if (waiting[i] == 0) ready.insert(i);
+    std::vector<bool> done(n, false);
+    while (order.size() < n) {
+        // A cycle cannot be honoured: the first writer not yet placed breaks it.
+        std::size_t next = 0;
+        if (!ready.empty()) next = *ready.begin();
+        else while (done[next]) ++next;
+        ready.erase(next);
+        done[next] = true;
+        order.push_back(next);
+        for (const std::size_t a : after[next])
+            if (--waiting[a] == 0 && !done[a]) ready.insert(a);
+    }
+    return order;
+}
+
+// Stations with the signals that must come before them, then the other signals.
+void station_and_signal_sections(const Tables& t, Lines& out, Findings& findings) {
+    const int stations = station_count(t);
+    const std::vector<Writer> writers = mark_writers(t, stations);
+    const std::vector<std::size_t> order = writing_order(t, writers);
+    std::size_t last_station = 0;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        if (writers[order[k]].station_slot) last_station = k + 1;
+    out.add("[stazioni]");
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k == last_station) {
+            slowdown_section(t, out);
+            out.add("[segnali]");
+        }
+        const Writer& w = writers[order[k]];
+        out.add(w.station_slot ? station_line(t.slots[static_cast<std::size_t>(w.station_slot)], w.station_slot, findings)
+                               : signal_line(t, w.segment));
+    }
+    if (last_station == order.size()) {
+        slowdown_section(t, out);
+        out.add("[segnali]");
     }
 }
 
@@ -104,7 +205,7 @@ std::array<long long, 3> slowdown_place(const Tables& t, long long S, long long 
     // A position halfway between two segments rounds to the even one: the markers then stand one further back.
     long long a = -1;
     if (warned && markers_at(S - 25)) a = S - 25;
-    else if (warned && markers_at(S - 26)) a = S - 26;
+    else if (warned && markers_at(S - 26) && t.kind(S - 1) != SlowdownStart) a = S - 26;  // not the markers of a start one back
     long long p = (S - 1) * SegmentLength;
     for (long long c = p - 25; c <= p + 25; ++c) {
         if (segment_of(c) != S || (c > 1500) != warned) continue;
@@ -124,9 +225,10 @@ void slowdown_section(const Tables& t, Lines& out) {
     for (long long s = 0; s <= t.last(); ++s) {
         const SegmentRecord& r = t.at(s);
         if (r.Kind != SlowdownStart) continue;
-        // The end is the first unpaired one after the start with the same values; none: both in one segment.
+        // The end is the first unpaired one from the segment before the start on (a short slowdown's
+        // end may round to it) with the same values; none: both fell into one segment.
         long long e = s;
-        for (long long c = s + 1; c <= t.last(); ++c)
+        for (long long c = std::max<long long>(s - 1, 0); c <= t.last(); ++c)
             if (t.at(c).Kind == SlowdownEnd && !paired[static_cast<std::size_t>(c)] && same_values(t.at(c), r)) {
                 e = c;
                 paired[static_cast<std::size_t>(c)] = true;
@@ -135,12 +237,6 @@ void slowdown_section(const Tables& t, Lines& out) {
         const auto [p, l, f_ta] = slowdown_place(t, s, e);
         out.add(columns("rallentamento", {p, r.ValueA, l, r.ValueC, f_ta, r.ValueB}, {8, 6, 5, 2, 3, 3}));
     }
-}
-
-void signal_section(const Tables& t, Lines& out) {
-    out.add("[segnali]");
-    for (long long s = 0; s <= t.last(); ++s)
-        if (t.at(s).Kind == SignalSegment) out.add(signal_line(t, s));
 }
 
 void mark_section(const Tables& t, const std::set<long long>& marks, Lines& out) {
@@ -163,9 +259,7 @@ std::string service_text(const Tables& t, const CompiledScenario& in, const std:
     general_section(t, out);
     profile_section(t, out, "[aderenze]", "aderenza", false);
     profile_section(t, out, "[vel_limite]", "velocita", true);
-    station_section(t, out, findings);
-    slowdown_section(t, out);
-    signal_section(t, out);
+    station_and_signal_sections(t, out, findings);
     mark_section(t, marks, out);
     out.add("[codici]");
     out.add("[fine]");

@@ -150,11 +150,9 @@ bool hides_object(const SegmentRecord& r) {
     return r.Kind == StationMark && (r.ValueB != 0 || r.ValueC != 0 || r.ValueD != 0 || r.SignalTime != 0);
 }
 
-namespace {
-
 // Indication (sx * 3 + dx) of a signal: the one whose approach codes stand
 // before it, among those that give ValueD's last digit.
-long long indication(const Tables& t, long long s, int* matched = nullptr) {
+long long signal_indication(const Tables& t, long long s, int* matched) {
     const long long d = t.at(s).ValueD;
     const long long first = d - 10 * floor_div(d, 10);
     long long best = first;
@@ -172,18 +170,16 @@ long long indication(const Tables& t, long long s, int* matched = nullptr) {
     return best;
 }
 
-}  // namespace
-
 bool hidden_signal(const Tables& t, long long s) {
     if (t.at(s).SignalTime != 0) return true;
     int matched = 0;
-    indication(t, s, &matched);
+    signal_indication(t, s, &matched);
     return matched > 0;
 }
 
 std::vector<long long> signal_fields(const Tables& t, long long s) {
     const SegmentRecord& r = t.at(s);
-    const long long q = indication(t, s);
+    const long long q = signal_indication(t, s);
     const long long rapp = (r.ValueD - q) / 10;
     long long sx = floor_div(q, 3), dx = q - 3 * sx, tempo = 0;
     if (r.SignalTime != 0) {
