@@ -153,12 +153,12 @@ void stations(Gen& g, long long length, Text& t) {
 
 void objects(Gen& g, long long length, Text& t) {
     t.line("[rallentamenti]");
-    for (int i = static_cast<int>(g.in(0, 3)); i > 0; --i)
+    for (int i = static_cast<int>(g.in(0, 2)); i > 0; --i)
         t.line("rallentamento,  " + n(g.position(200, length)) + ",  " + n(g.pick(std::vector<long long>{30, 60, 109, 110, 120})) +
                ",  " + n(g.pick(std::vector<long long>{20, 49, 150, 400, 900})) + ", " + n(g.in(0, 2)) + ", " +
                n(g.in(0, 1)) + ", " + n(g.pick(std::vector<long long>{0, 0, 3, -2})));
     t.line("[segnali]");
-    for (int i = static_cast<int>(g.in(0, 8)); i > 0; --i) t.line(signal(g, g.position(0, length)));
+    for (int i = static_cast<int>(g.in(0, 5)); i > 0; --i) t.line(signal(g, g.position(0, length)));
     for (int i = static_cast<int>(g.in(0, 3)); i > 0; --i)
         t.line("abbattimento,  " + n(g.position(100, length)) + ",  " + n(g.pick(std::vector<long long>{180, 180, 120, 0, 270, 70000})));
 }

@@ -193,22 +193,26 @@ bool same_values(const SegmentRecord& a, const SegmentRecord& b) {
     return a.ValueA == b.ValueA && a.ValueB == b.ValueB && a.ValueC == b.ValueC;
 }
 
-// Position, length and approach flag of the slowdown starting in segment S and ending in E.
-std::array<long long, 3> slowdown_place(const Tables& t, long long S, long long E) {
+bool warned(const Tables& t, long long S) {
     const SegmentRecord& r = t.at(S);
-    const bool warned = t.kind(S - 24) == SlowdownWarning && t.at(S - 24).ValueA == r.ValueA;
-    const auto markers_at = [&](long long a) {
-        for (long long i = 0; i <= 3; ++i)
-            if (t.kind(a - i) != SlowdownApproach || t.at(a - i).ValueA != i + 1) return false;
-        return true;
-    };
-    // A position halfway between two segments rounds to the even one: the markers then stand one further back.
-    long long a = -1;
-    if (warned && markers_at(S - 25)) a = S - 25;
-    else if (warned && markers_at(S - 26) && t.kind(S - 1) != SlowdownStart) a = S - 26;  // not the markers of a start one back
+    return t.kind(S - 24) == SlowdownWarning && t.at(S - 24).ValueA == r.ValueA && t.at(S - 24).ValueB == r.ValueB;
+}
+
+// The four approach markers of the slowdown starting in S, from segment a back.
+bool markers_at(const Tables& t, long long S, long long a) {
+    for (long long i = 0; i <= 3; ++i)
+        if (t.kind(a - i) != SlowdownApproach || t.at(a - i).ValueA != i + 1 ||
+            t.at(a - i).ValueB != (t.at(S).ValueB != 0 ? i + 1 : 0))
+            return false;
+    return true;
+}
+
+// Position and length of the slowdown starting in S and ending in E, with its markers from a (-1: none).
+std::array<long long, 2> slowdown_place(const Tables& t, long long S, long long E, long long a) {
+    const bool board = warned(t, S);
     long long p = (S - 1) * SegmentLength;
     for (long long c = p - 25; c <= p + 25; ++c) {
-        if (segment_of(c) != S || (c > 1500) != warned) continue;
+        if (segment_of(c) != S || (c > 1500) != board) continue;
         if (a >= 0 && nearest_div(c - 1200, SegmentLength) != a) continue;
         p = c;
         if (c == (S - 1) * SegmentLength) break;
@@ -216,11 +220,30 @@ std::array<long long, 3> slowdown_place(const Tables& t, long long S, long long 
     long long l = (E - 1) * SegmentLength - p;
     for (long long c = l - 25; c <= l + 25 && segment_of(p + l) != E; ++c)
         if (segment_of(p + c) == E) l = c;
-    return {p, l, a >= 0 ? 1 : 0};
+    return {p, l};
+}
+
+// Where each start's markers begin: 25 segments back, or 26 when its position
+// was halfway between two segments (it rounds to the even one), unless a start
+// one segment back owns those.
+std::map<long long, long long> marker_starts(const Tables& t) {
+    std::map<long long, long long> first;
+    std::set<long long> claimed;
+    for (long long s = 0; s <= t.last(); ++s)
+        if (t.kind(s) == SlowdownStart && warned(t, s) && markers_at(t, s, s - 25)) {
+            first[s] = s - 25;
+            claimed.insert(s - 25);
+        }
+    for (long long s = 0; s <= t.last(); ++s)
+        if (t.kind(s) == SlowdownStart && !first.count(s) && warned(t, s) && !claimed.count(s - 26) &&
+            markers_at(t, s, s - 26))
+            first[s] = s - 26;
+    return first;
 }
 
 void slowdown_section(const Tables& t, Lines& out) {
     out.add("[rallentamenti]");
+    const auto markers = marker_starts(t);
     std::vector<bool> paired(t.seg.size(), false);
     for (long long s = 0; s <= t.last(); ++s) {
         const SegmentRecord& r = t.at(s);
@@ -234,8 +257,10 @@ void slowdown_section(const Tables& t, Lines& out) {
                 paired[static_cast<std::size_t>(c)] = true;
                 break;
             }
-        const auto [p, l, f_ta] = slowdown_place(t, s, e);
-        out.add(columns("rallentamento", {p, r.ValueA, l, r.ValueC, f_ta, r.ValueB}, {8, 6, 5, 2, 3, 3}));
+        const auto found = markers.find(s);
+        const long long a = found == markers.end() ? -1 : found->second;
+        const auto [p, l] = slowdown_place(t, s, e, a);
+        out.add(columns("rallentamento", {p, r.ValueA, l, r.ValueC, a >= 0 ? 1 : 0, r.ValueB}, {8, 6, 5, 2, 3, 3}));
     }
 }
 
