@@ -34,7 +34,8 @@ TEST_P(DecompileProperty, CompiledPairsComeBackIdenticalOrAreRefusedAfterErrors)
         }
         ++identical;
         const CompiledFiles again = compile_in_memory(d.route, d.service, plan);
-        ASSERT_EQ(again.status, 0) << "seed " << seed;
+        // The rules' own errors (11 to 13) come with the tables, whatever wrote them.
+        ASSERT_TRUE(again.status == 0 || again.status == 2) << "seed " << seed;
         ASSERT_TRUE(again.dat == built.dat && again.sim == built.sim && again.plan == built.plan) << "seed " << seed;
         const tool::Decompilation twice = tool::decompile(scenario_of(again));
         ASSERT_EQ(twice.route, d.route) << "seed " << seed;
