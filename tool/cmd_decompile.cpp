@@ -23,7 +23,7 @@ constexpr OptionSpec decompile_options[] = {
     {"--dir", "CARTELLA", "cartella dei file binari dello scenario (obbligatoria)", {}, true},
     {"--name", "NOME", "nome dello scenario (predefinito: quello della cartella)"},
     {"--train", "NUMERO", "numero del treno (predefinito: quello della cartella)"},
-    {"--out", "CARTELLA", "cartella delle due descrizioni, creata se manca (obbligatoria)", {}, true},
+    {"--out", "USCITA", "cartella delle due descrizioni, creata se manca (obbligatoria)", {}, true},
     {"--json", {}, "su standard output un solo oggetto JSON con l'esito"},
     {"--approssimato", {}, "scrive le descrizioni più vicine anche quando non\n"
                            "riproducono i file, ed elenca i byte che cambierebbero"},
@@ -31,7 +31,7 @@ constexpr OptionSpec decompile_options[] = {
 
 const CommandSpec decompile_spec{
     "Uso: scenario_tool decompile --dir CARTELLA [--name NOME] [--train NUMERO]\n"
-    "                             --out CARTELLA2 [--json] [--approssimato]\n\n"
+    "                             --out USCITA [--json] [--approssimato]\n\n"
     "Ricava da uno scenario compilato (NOME_NUMERO.dat, NOME_NUMERO.sim e, se c'è,\n"
     "NOME_linea.dat) le due descrizioni NOME_linea.txt e NOME_NUMERO-.txt, che\n"
     "`scenario_tool compile --name NOME --train NUMERO` (con --no-plan se la\n"
