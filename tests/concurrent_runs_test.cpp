@@ -290,7 +290,8 @@ TEST(ConcurrentRuns, CompilesIntoOneFolderNeverMixTheirSets) {
         const std::string route = "linea" + length + ".txt";
         test::spit(dir / route, "[generale]\r\nlunghezza percorso, " + length +
                                     "\r\n[curve]\r\ncurvad, 300, 400, 1000\r\n[fine]\r\n");
-        commands.push_back({SB_TOOL_PATH, "compile", "--route", route, "--service", service, "--out", "out"});
+        commands.push_back({SB_TOOL_PATH, "compile", "--route", route, "--service", service, "--name",
+                            "Canicattì_ZivuzodazI", "--out", "out"});
         std::vector<std::string> alone = commands.back();
         alone.back() = "solo" + length;
         test::run_process(alone, dir.path());

@@ -14,8 +14,6 @@
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
 #include "model/output_folder.hpp"
-#include "model/output_folder.hpp"
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/compile_session.hpp"
@@ -29,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void print_usage(const RunState& defaults) {
+void print_usage() {
     std::cout << "Uso: scenario_tool compile --route FILE --service FILE --out CARTELLA\n"
                  "                           [--name NOME] [--train NUMERO] [--no-plan] [--json]\n"
                  "                           [--encoding CODIFICA] [--avvisi-come-errori]\n\n"
@@ -43,12 +41,10 @@ void print_usage(const RunState& defaults) {
                  "  --route FILE     descrizione della linea (obbligatoria)\n"
                  "  --service FILE   descrizione del servizio (obbligatoria)\n"
                  "  --out CARTELLA   cartella dei file binari, creata se manca (obbligatoria)\n"
-                 "  --name NOME      nome dello scenario (predefinito: "
-              << to_utf8(defaults.ScenarioName)
-              << ")\n"
-                 "  --train NUMERO   numero del treno (predefinito: "
-              << to_utf8(defaults.TrainNumber)
-              << ")\n"
+                 "  --name NOME      nome dello scenario (predefinito: NOME della descrizione\n"
+                 "                   della linea NOME_linea.txt)\n"
+                 "  --train NUMERO   numero del treno (predefinito: NUMERO della descrizione\n"
+                 "                   del servizio NOME_NUMERO-.txt)\n"
                  "  --no-plan        non costruisce né scrive la planimetria (_linea.dat)\n"
                  "  --json           su standard output un solo oggetto JSON con l'esito\n"
                  "  --encoding CODIFICA\n"
@@ -177,7 +173,6 @@ const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, Outpu
 
 int cmd_compile(const Args& args) {
     RunState st;
-    set_scenario_names(st);
     // The tool says why `errore` stopped the run in its own words, once.
     st.message_boxes = false;
 
@@ -191,14 +186,16 @@ int cmd_compile(const Args& args) {
     options.flag("--avvisi-come-errori").flag("--warnings-as-errors");
     if (const auto mistake = options.parse(args)) return usage(json, *mistake);
     if (options.has("--help") || options.has("-h")) {
-        print_usage(st);
+        print_usage();
         return 0;
     }
     if (const auto mistake = options.check({"--route", "--service", "--out"})) return usage(json, *mistake);
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
+    ScenarioId names;
+    if (const auto bad = names_for_descriptions(options, path_from_utf8(*options.get("--route")),
+                                                path_from_utf8(*options.get("--service")), names))
         return usage(json, *bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
-        return usage(json, *bad);
+    st.ScenarioName = names.name;
+    st.TrainNumber = names.train;
     Encoding encoding = Encoding::Auto;
     if (const auto bad = take_encoding(options.get("--encoding"), encoding)) return usage(json, *bad);
     const bool warnings_fail = options.has("--avvisi-come-errori") || options.has("--warnings-as-errors");

@@ -10,7 +10,6 @@
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/names.hpp"
@@ -23,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void print_usage(const RunState& defaults) {
+void print_usage() {
     std::cout << "Uso: scenario_tool plot --dir CARTELLA [--name NOME] [--train NUMERO] --out FILE.svg\n"
                  "                        [--da KM --a KM] [--progressive]\n\n"
                  "Disegna uno scenario compilato in un solo file SVG: la planimetria vista dall'alto\n"
@@ -33,12 +32,10 @@ void print_usage(const RunState& defaults) {
                  "(necessari) e NOME_linea.dat (facoltativo: senza, si disegna solo il profilo).\n\n"
                  "Opzioni:\n"
                  "  --dir CARTELLA   cartella dei file binari (obbligatoria)\n"
-                 "  --name NOME      nome dello scenario (predefinito: "
-              << to_utf8(defaults.ScenarioName)
-              << ")\n"
-                 "  --train NUMERO   numero del treno (predefinito: "
-              << to_utf8(defaults.TrainNumber)
-              << ")\n"
+                 "  --name NOME      nome dello scenario (predefinito: quello dell'unico\n"
+                 "                   scenario compilato nella CARTELLA)\n"
+                 "  --train NUMERO   numero del treno (predefinito: quello dell'unico\n"
+                 "                   scenario compilato nella CARTELLA)\n"
                  "  --out FILE       file SVG da scrivere, sostituito per intero (obbligatorio);\n"
                  "                   la sua cartella viene creata se manca\n"
                  "  --da KM          disegna dal km KM della linea (km dall'inizio, es. 12,5)\n"
@@ -90,22 +87,27 @@ std::string invalid(const fs::path& file, const char* what, const std::string& r
 
 int cmd_plot(const Args& args) {
     RunState st;
-    set_scenario_names(st);
-
     Options options;
     options.value("--dir").value("--name").value("--train").value("--out").value("--da").value("--a");
     options.flag("--progressive").flag("--help").flag("-h");
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.has("--help") || options.has("-h")) {
-        print_usage(st);
+        print_usage();
         return 0;
     }
     if (const auto mistake = options.check({"--dir", "--out"})) return usage_error(*mistake);
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
-        return usage_error(*bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
-        return usage_error(*bad);
     st.OutputDir = path_from_utf8(*options.get("--dir"));
+    std::optional<Text> given_name, given_train;
+    if (const auto bad = given_names(options, given_name, given_train)) return usage_error(*bad);
+    if (given_name && given_train) {
+        st.ScenarioName = *given_name;
+        st.TrainNumber = *given_train;
+    } else {
+        const auto choice = choose_scenario(st.OutputDir, given_name, given_train);
+        if (!choice.found) return failure(choice.problem);
+        st.ScenarioName = choice.found->id.name;
+        st.TrainNumber = choice.found->id.train;
+    }
     const fs::path out = path_from_utf8(*options.get("--out"));
     PlotView view;
     view.progressive = options.has("--progressive");

@@ -4,7 +4,6 @@
 #include <string>
 #include <thread>
 
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "platform/encoding.hpp"
 #include "platform/session.hpp"
@@ -21,7 +20,7 @@ namespace {
 // A save is seen within two polls: one to notice it, one to see it has settled.
 constexpr auto Poll = std::chrono::milliseconds(25);
 
-void print_usage(const RunState& defaults) {
+void print_usage() {
     std::cout << "Uso: scenario_tool serve --route FILE --service FILE [--name NOME] [--train NUMERO]\n"
                  "                         [--out CARTELLA] [--encoding CODIFICA] [--port N] [--no-open]\n\n"
                  "Anteprima dal vivo: compila le due descrizioni come compile e mostra nel browser il\n"
@@ -31,12 +30,10 @@ void print_usage(const RunState& defaults) {
                  "Opzioni:\n"
                  "  --route FILE     descrizione della linea (obbligatoria)\n"
                  "  --service FILE   descrizione del servizio (obbligatoria)\n"
-                 "  --name NOME      nome dello scenario (predefinito: "
-              << to_utf8(defaults.ScenarioName)
-              << ")\n"
-                 "  --train NUMERO   numero del treno (predefinito: "
-              << to_utf8(defaults.TrainNumber)
-              << ")\n"
+                 "  --name NOME      nome dello scenario (predefinito: NOME della descrizione\n"
+                 "                   della linea NOME_linea.txt)\n"
+                 "  --train NUMERO   numero del treno (predefinito: NUMERO della descrizione\n"
+                 "                   del servizio NOME_NUMERO-.txt)\n"
                  "  --out CARTELLA   dopo ogni compilazione vi scrive i file binari, come compile\n"
                  "  --encoding CODIFICA\n"
                  "                   codifica delle descrizioni: auto (predefinita), utf-8 o\n"
@@ -80,23 +77,29 @@ std::optional<int> parse_port(const std::string& text) {
 }  // namespace
 
 int cmd_serve(const Args& args) {
-    RunState defaults;
-    set_scenario_names(defaults);
     Options options;
     options.value("--route").value("--service").value("--name").value("--train").value("--out").value("--port");
     options.flag("--no-open").flag("--help").flag("-h");
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.has("--help") || options.has("-h")) {
-        print_usage(defaults);
+        print_usage();
         return 0;
     }
     if (const auto mistake = options.check({"--route", "--service"})) return usage_error(*mistake);
-    LiveSetup setup{path_from_utf8(*options.get("--route")), path_from_utf8(*options.get("--service")), defaults.ScenarioName, defaults.TrainNumber, {}};
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", setup.scenario_name))
-        return usage_error(*bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", setup.train_number))
-        return usage_error(*bad);
+    LiveSetup setup{path_from_utf8(*options.get("--route")), path_from_utf8(*options.get("--service")), {}, {}, {}};
     if (const auto bad = take_encoding(options.get("--encoding"), setup.encoding)) return usage_error(*bad);
+    ServeSettings settings;
+    if (const auto port = options.get("--port")) {
+        const auto parsed = parse_port(*port);
+        if (!parsed) return usage_error("la porta deve essere un numero da 0 a 65535");
+        settings.port = *parsed;
+        settings.port_given = true;
+    }
+
+    ScenarioId id;
+    if (const auto bad = names_for_descriptions(options, setup.route, setup.service, id)) return usage_error(*bad);
+    setup.scenario_name = id.name;
+    setup.train_number = id.train;
     if (const auto out = options.get("--out")) {
         if (out->empty()) return usage_error("il valore di --out non può essere vuoto");
         setup.out = path_from_utf8(*out);
@@ -107,13 +110,6 @@ int cmd_serve(const Args& args) {
         names.OutputDir = *setup.out;
         if (const auto refused = replaces_description(names, true, setup.route, setup.service))
             return usage_error(*refused);
-    }
-    ServeSettings settings;
-    if (const auto port = options.get("--port")) {
-        const auto parsed = parse_port(*port);
-        if (!parsed) return usage_error("la porta deve essere un numero da 0 a 65535");
-        settings.port = *parsed;
-        settings.port_given = true;
     }
 
     // Before any thread starts, so that Ctrl-C reaches only the wait below.
