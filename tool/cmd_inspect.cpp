@@ -18,27 +18,6 @@
 namespace sb::tool {
 namespace {
 
-void print_usage() {
-    std::cout << "Uso: scenario_tool inspect FILE|CARTELLA [--kind dat|sim|plan] [--name NOME] [--train NUMERO]\n"
-                 "                          [--points] [--solo-oggetti] [--json]\n\n"
-                 "Mostra il contenuto di un file binario dello scenario compilato.\n"
-                 "Il tipo si riconosce dal nome: \"_linea.dat\" è la planimetria, \".sim\" il file\n"
-                 "dello scenario, ogni altro \".dat\" il file dei segmenti. Data una CARTELLA, mostra\n"
-                 "il file dei segmenti (o quello scelto con --kind) dell'unico scenario compilato\n"
-                 "che vi si trova; se ce ne sono più d'uno, li elenca.\n\n"
-                 "Opzioni:\n"
-                 "  --kind TIPO   tipo del file, quando il nome non basta: dat, sim o plan\n"
-                 "  --name NOME   con una CARTELLA: nome dello scenario da mostrare\n"
-                 "  --train NUMERO\n"
-                 "                con una CARTELLA: numero del treno dello scenario da mostrare\n"
-                 "  --points      per la planimetria, elenca anche ogni punto\n"
-                 "  --solo-oggetti, --objects-only\n"
-                 "                per il file dei segmenti, elenca solo i segmenti che contengono\n"
-                 "                un oggetto (segnale, stazione, rallentamento, cartello...)\n"
-                 "  --json        stampa un solo oggetto JSON\n"
-                 "  --help        mostra questo aiuto\n";
-}
-
 std::string shortest(double v) {
     char buffer[32];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
@@ -327,13 +306,36 @@ std::optional<std::string> file_in_folder(const Options& options, FileKind kind,
 
 }  // namespace
 
+constexpr OptionSpec inspect_options[] = {
+    {"--kind", "TIPO", "tipo del file, quando il nome non basta: dat, sim o plan"},
+    FolderNameOption,
+    FolderTrainOption,
+    {"--points", {}, "per la planimetria, elenca anche ogni punto"},
+    {"--solo-oggetti", {},
+     "per il file dei segmenti, elenca solo i segmenti che\n"
+     "contengono un oggetto (segnale, stazione, cartello...)",
+     "--objects-only"},
+    {"--json", {}, "stampa un solo oggetto JSON"},
+};
+
+const CommandSpec inspect_spec{
+    "Uso: scenario_tool inspect FILE|CARTELLA [--kind dat|sim|plan] [--name NOME]\n"
+    "                        [--train NUMERO] [--points] [--solo-oggetti] [--json]\n\n"
+    "Mostra il contenuto di un file binario dello scenario compilato.\n"
+    "Il tipo si riconosce dal nome: \"_linea.dat\" è la planimetria, \".sim\" il file\n"
+    "dello scenario, ogni altro \".dat\" il file dei segmenti. Data una CARTELLA, mostra\n"
+    "il file dei segmenti (o quello scelto con --kind) dell'unico scenario compilato\n"
+    "che vi si trova; se ce ne sono più d'uno, li elenca.\n\n",
+    inspect_options,
+    {},
+    16,
+};
+
 int cmd_inspect(const Args& args) {
-    Options options;
-    options.value("--kind").value("--name").value("--train");
-    options.flag("--json").flag("--points").flag("--solo-oggetti").flag("--objects-only").flag("--help").flag("-h");
+    Options options(inspect_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
-    if (options.has("--help") || options.has("-h")) {
-        print_usage();
+    if (options.help()) {
+        std::cout << help_text(inspect_spec, help_defaults());
         return 0;
     }
     if (options.operands().empty()) return usage_error("manca il FILE da mostrare");
@@ -380,7 +382,7 @@ int cmd_inspect(const Args& args) {
             if (!d.ok()) return malformed(d.error);
             ScenarioTable names{};
             const auto names_from = sibling_scenario(file, names);
-            const SegmentFilter filter{options.has("--solo-oggetti") || options.has("--objects-only")};
+            const SegmentFilter filter{options.has("--solo-oggetti")};
             show_segments(file, d.table, names_from, names_from ? &names : nullptr, json, filter);
             break;
         }
