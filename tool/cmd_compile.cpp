@@ -14,13 +14,13 @@
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
 #include "model/output_folder.hpp"
-#include "model/output_folder.hpp"
 #include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/compile_session.hpp"
 #include "tool/diagnostics_json.hpp"
 #include "tool/json.hpp"
+#include "tool/memory_files.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"
 
@@ -202,7 +202,6 @@ int cmd_compile(const Args& args) {
     st.OutputDir = path_from_utf8(*options.get("--out"));
 
     Report report;
-    FolderLock folder;
     Input route{path_from_utf8(*options.get("--route")), {}}, service{path_from_utf8(*options.get("--service")), {}};
     const auto fail = [&](const std::string& message) {
         report.status = 1;
@@ -233,12 +232,22 @@ int cmd_compile(const Args& args) {
             return usage(json, *refused);
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
-        hold_output_folder(st, folder, binary_outputs, std::cerr);
 
-        const auto input_of = [](const Input& in) {
-            return DescriptionInput{utf8_of(in.path), in.missing ? std::nullopt : std::optional<std::string>(in.bytes)};
+        const auto input_of = [](Input& in) {
+            return DescriptionInput{utf8_of(in.path),
+                                    in.missing ? std::nullopt : std::optional<std::string>(std::move(in.bytes))};
         };
+        // Compiled in memory, so that the folder is held only while the files are put in place.
+        FileLayer& disk = *st.files;
+        MemoryFiles staged;
+        st.files = &staged;
         outcome = compile_descriptions(st, input_of(route), input_of(service), plan, encoding);
+        st.files = &disk;
+        if (const auto set = staged_set(staged, binary_paths(st, plan), st.OutputDir); !set.empty()) {
+            FolderLock folder;
+            hold_output_folder(st, folder, binary_outputs, std::cerr);
+            replace_file_set(disk, set);
+        }
         report.status = outcome.status;
         report.errore = outcome.errore;
         report.message = outcome.end_message;
