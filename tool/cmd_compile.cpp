@@ -177,8 +177,6 @@ const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, Outpu
 
 int cmd_compile(const Args& args) {
     RunState st;
-    // The tool says why `errore` stopped the run in its own words, once.
-    st.message_boxes = false;
 
     // Known before parsing, so that even a malformed command line answers in JSON.
     const auto dashes = std::find(args.begin(), args.end(), "--");

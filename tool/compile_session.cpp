@@ -158,14 +158,13 @@ CompileOutcome compile_descriptions(RunState& st, DescriptionInput route, Descri
     {
         BorrowedDescription r(route.name, route_text), s(service.name, service_text);
         Descriptions d{r, s, &faithful, false};
-        std::int32_t j = plan ? 1 : 0;
         try {
-            memorizza_percorso(st, j, d);
+            memorizza_percorso(st, plan, d);
             outcome.status = st.ErrorCode == 0 ? 0 : 2;
         } catch (const RunEnd& end) {
             outcome.status = end.status;
             outcome.end_message = end.message;
-            if (end.status == 3) outcome.errore = end.errore;
+            if (end.errore) outcome.errore = static_cast<int>(*end.errore);
         }
     }
 
