@@ -24,7 +24,6 @@ inline CompiledFiles compile_in_memory(const std::string& route, const std::stri
     st.ScenarioName = name;
     st.TrainNumber = train;
     st.OutputDir = "memoria";
-    st.message_boxes = false;
     tool::MemoryFiles files;
     st.files = &files;
     CompiledFiles out;

@@ -27,7 +27,6 @@ Compiled compile_pair(const CompiledScenario& in, const std::string& route, cons
     st.ScenarioName = in.name;
     st.TrainNumber = in.train;
     st.OutputDir = "decompilato";  // held in memory only
-    st.message_boxes = false;
     MemoryFiles files;
     st.files = &files;
     Compiled out;
