@@ -14,7 +14,6 @@
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
 #include "model/output_folder.hpp"
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/compile_session.hpp"
@@ -33,8 +32,8 @@ constexpr OptionSpec compile_options[] = {
     {"--route", "FILE", "descrizione della linea (obbligatoria)", {}, true},
     {"--service", "FILE", "descrizione del servizio (obbligatoria)", {}, true},
     {"--out", "CARTELLA", "cartella dei file binari, creata se manca (obbligatoria)", {}, true},
-    NameOption,
-    TrainOption,
+    DescribedNameOption,
+    DescribedTrainOption,
     {"--no-plan", {}, "non costruisce né scrive la planimetria (_linea.dat)"},
     {"--json", {}, "su standard output un solo oggetto JSON con l'esito"},
     {"--encoding", "CODIFICA",
@@ -178,9 +177,6 @@ const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, Outpu
 
 int cmd_compile(const Args& args) {
     RunState st;
-    set_scenario_names(st);
-    // The tool says why `errore` stopped the run in its own words, once.
-    st.message_boxes = false;
 
     // Known before parsing, so that even a malformed command line answers in JSON.
     const auto dashes = std::find(args.begin(), args.end(), "--");
@@ -193,12 +189,14 @@ int cmd_compile(const Args& args) {
         return 0;
     }
     if (const auto mistake = options.check()) return usage(json, *mistake);
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
-        return usage(json, *bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
-        return usage(json, *bad);
     Encoding encoding = Encoding::Auto;
     if (const auto bad = take_encoding(options.get("--encoding"), encoding)) return usage(json, *bad);
+    ScenarioId names;
+    if (const auto bad = names_for_descriptions(options, path_from_utf8(*options.get("--route")),
+                                                path_from_utf8(*options.get("--service")), names))
+        return usage(json, *bad);
+    st.ScenarioName = names.name;
+    st.TrainNumber = names.train;
     const bool warnings_fail = options.has("--avvisi-come-errori");
     const bool plan = !options.has("--no-plan");
     st.OutputDir = path_from_utf8(*options.get("--out"));
@@ -230,7 +228,7 @@ int cmd_compile(const Args& args) {
             else if (err != 0) throw FileSystemError{FileAction::Read, input->path, err};
         }
         // The descriptions are the author's: a binary file must never land on one of them.
-        if (const auto refused = replaces_description(st, plan, route.path, service.path))
+        if (const auto refused = replaces_description(scenario_files(st), plan, route.path, service.path))
             return usage(json, *refused);
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
@@ -245,7 +243,7 @@ int cmd_compile(const Args& args) {
         st.files = &staged;
         outcome = compile_descriptions(st, input_of(route), input_of(service), plan, encoding);
         st.files = &disk;
-        if (const auto set = staged_set(staged, binary_paths(st, plan), st.OutputDir); !set.empty()) {
+        if (const auto set = staged_set(staged, binary_paths(scenario_files(st), plan), st.OutputDir); !set.empty()) {
             FolderLock folder;
             hold_output_folder(st, folder, binary_outputs, std::cerr);
             replace_file_set(disk, set);
@@ -254,7 +252,7 @@ int cmd_compile(const Args& args) {
         report.errore = outcome.errore;
         report.message = outcome.end_message;
         if (outcome.status == 0 || outcome.status == 2)
-            for (const auto& out : binary_paths(st, plan))
+            for (const auto& out : binary_paths(scenario_files(st), plan))
                 if (st.files->exists(out)) report.outputs.push_back(utf8_of(out));
     } catch (const FileSystemError& failure) {
         report_content_error(st, route, report);

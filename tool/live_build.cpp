@@ -55,20 +55,19 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
 
 // The lock of the output folder, waited for a tenth of a second at a time so
 // that `give_up` is heard; tells `waiting` once when another run holds it.
-bool hold_folder(RunState& folder, FolderLock& lock, const std::function<void()>& waiting,
+bool hold_folder(const ScenarioFiles& folder, FolderLock& lock, const std::function<void()>& waiting,
                  const std::function<bool()>& give_up) {
-    const auto until = std::chrono::steady_clock::now() + folder.folder_wait;
-    folder.folder_wait = std::chrono::milliseconds(0);
+    const auto until = std::chrono::steady_clock::now() + RunState().folder_wait;
     for (bool told = false;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
         try {
-            hold_output_folder(folder, lock, {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile},
-                               std::cerr);
+            hold_output_folder(folder, {system_files(), std::chrono::milliseconds(0), std::cerr}, lock,
+                               {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile});
             return true;
         } catch (const FileSystemError& e) {
             if (e.error_number != folder_in_use || std::chrono::steady_clock::now() >= until) throw;
         }
         if (!told) {
-            std::cerr << "in attesa che termini un'altra compilazione nella stessa cartella \"" << utf8_of(folder.OutputDir)
+            std::cerr << "in attesa che termini un'altra compilazione nella stessa cartella \"" << utf8_of(folder.folder)
                       << "\"" << std::endl;
             if (waiting) waiting();
             told = true;
@@ -90,13 +89,8 @@ FilesNote put_live_files(const LiveSetup& setup, const StagedFiles& staged, cons
         if (const int err = system_files().create_directories(out))
             throw FileSystemError{FileAction::CreateDirectory, out, err};
         // One writer per folder, as for `compile`: a compile run into the same folder waits for this one.
-        RunState folder;
-        folder.ScenarioName = setup.scenario_name;
-        folder.TrainNumber = setup.train_number;
-        folder.OutputDir = out;
-        folder.files = &system_files();
         FolderLock lock;
-        if (!hold_folder(folder, lock, waiting, give_up)) {
+        if (!hold_folder({setup.scenario_name, setup.train_number, out}, lock, waiting, give_up)) {
             note.problem = "file binari non scritti: l'anteprima è terminata mentre attendeva la cartella \"" +
                            utf8_of(out) + "\"";
             return note;
@@ -116,7 +110,6 @@ LiveResult compile_live(const LiveSetup& setup, StagedFiles& staged) {
     st.ScenarioName = setup.scenario_name;
     st.TrainNumber = setup.train_number;
     st.OutputDir = "anteprima";  // held in memory only
-    st.message_boxes = false;    // the page says why `errore` stopped the run
     st.files = &staged.files;
     try {
         DescriptionInput route = read_description(setup.route);
@@ -130,7 +123,7 @@ LiveResult compile_live(const LiveSetup& setup, StagedFiles& staged) {
         result.status = 1;
     }
     result.drawing = decode_for_drawing(st, staged.files);
-    if (result.status != 1) staged.paths = binary_paths(st, true);
+    if (result.status != 1) staged.paths = binary_paths(scenario_files(st), true);
     result.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     result.clock = local_clock_text();
