@@ -281,16 +281,7 @@ pid_t start_serve(const fs::path& dir, std::vector<std::string> extra) {
     std::vector<std::string> args = {SB_TOOL_PATH, "serve", "--route", "Canicattì_ZivuzodazI_linea.txt",
                                      "--service", "Canicattì_ZivuzodazI_823-.txt", "--no-open"};
     args.insert(args.end(), extra.begin(), extra.end());
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    return test::start_process(std::move(args), dir, dir / "serve");
 }
 
 // The exit status once the process ended, or nullopt when it is still there after `wait`.
