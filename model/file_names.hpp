@@ -1,6 +1,7 @@
 #pragma once
 // The name of every file of a run, formed from ScenarioName and TrainNumber.
 
+#include <array>
 #include <filesystem>
 
 #include "model/run_state.hpp"
@@ -17,6 +18,10 @@ enum class OutputFile {
     ScenarioFile,        // ScenarioName + "_" + TrainNumber + ".sim"
     SegmentFile,         // ScenarioName + "_" + TrainNumber + ".dat"
 };
+
+// The three binary files the simulator loads, in the order they are written.
+inline constexpr std::array<OutputFile, 3> binary_outputs = {OutputFile::TrackPlanFile, OutputFile::ScenarioFile,
+                                                             OutputFile::SegmentFile};
 
 // The file name as Windows-1252 text.
 Text file_name(const RunState& st, OutputFile which);

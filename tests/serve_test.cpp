@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "content/scenario_names.hpp"
+#include "format/diagnostic_catalog.hpp"
 #include "format/diagnostics.hpp"
 #include "platform/encoding.hpp"
 #include "tests/tool_process.hpp"
@@ -136,15 +137,15 @@ TEST_F(LiveBuild, ShowsWhatCompileTellsAndWritesWhatItWrites) {
         std::vector<Expected> diagnostics;
     };
     const std::vector<Case> cases = {
-        {"warnings and an error at once",
+        {"errors of the tool and of the reading at once",
          [](LiveBuild& t) {
              t.edit(t.service_, "stazione,   24500", "stazone,   24500");
              t.edit(t.service_, "rallentamento,   19900,    30,  150", "rallentamento,   19900,    30,  10");
              t.edit(t.service_, "segnale,   40250", "segnale,   37900");
          },
          2,
-         {{Severity::Warning, UnknownKeyword, 51, std::nullopt},
-          {Severity::Warning, ObjectLost, 56, 19900},
+         {{Severity::Error, UnknownKeyword, 51, std::nullopt},
+          {Severity::Error, ObjectLost, 56, 19900},
           {Severity::Error, 16, 69, 37900}}},
         {"a description saved as UTF-8",
          [](LiveBuild& t) { spit(t.service_, to_utf8(slurp(t.service_))); }, 0,

@@ -170,9 +170,6 @@ void print_diagnostics(const CompileOutcome& outcome) {
     std::cerr.flush();
 }
 
-const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, OutputFile::ScenarioFile,
-                                                OutputFile::SegmentFile};
-
 }  // namespace
 
 int cmd_compile(const Args& args) {
@@ -237,7 +234,7 @@ int cmd_compile(const Args& args) {
             return usage(json, *refused);
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
-        hold_output_folder(st, folder, binary_outputs, std::cerr);
+        hold_output_folder(st, folder, {binary_outputs.begin(), binary_outputs.end()}, std::cerr);
 
         const auto input_of = [](const Input& in) {
             return DescriptionInput{utf8_of(in.path), in.missing ? std::nullopt : std::optional<std::string>(in.bytes)};

@@ -12,25 +12,15 @@
 
 #include "format/diagnostics.hpp"
 #include "model/run_state.hpp"
+#include "tool/description_encoding.hpp"
 
 namespace sb::tool {
-
-enum class Encoding { Auto, Windows1252, Utf8 };
-// "auto", "windows-1252", "utf-8"; nullopt for anything else.
-std::optional<Encoding> encoding_named(std::string_view name);
-// The --encoding option's value into `encoding` (auto when not given), or why it is refused.
-std::optional<std::string> take_encoding(const std::optional<std::string>& given, Encoding& encoding);
 
 // The binary files a compile into st.OutputDir writes.
 std::vector<std::filesystem::path> binary_paths(const RunState& st, bool plan);
 // Why nothing may be written: a binary file would replace one of the author's descriptions.
 std::optional<std::string> replaces_description(const RunState& st, bool plan, const std::filesystem::path& route,
                                                 const std::filesystem::path& service);
-
-struct DescriptionInput {
-    std::string name;                  // as shown to the author (UTF-8)
-    std::optional<std::string> bytes;  // as on disk; nullopt: missing
-};
 
 struct CompileOutcome {
     int status = 0;  // 0 clean; 2 content error; 3 `errore` (no binary file); 4 no segment table
@@ -44,6 +34,7 @@ struct CompileOutcome {
 
 // Compiles into st.OutputDir through st.files (st carries the names). The
 // tables left in `st` and the binary files come from the faithful run alone.
+// Any error the author is told makes the status at least 2.
 // Throws FileSystemError when a binary file cannot be written.
 CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route, const DescriptionInput& service,
                                     bool plan, Encoding encoding);

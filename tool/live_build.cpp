@@ -69,8 +69,7 @@ void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out
         folder_state.OutputDir = out;
         folder_state.files = &system_files();
         FolderLock lock;
-        hold_output_folder(folder_state, lock, {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile},
-                           std::cerr);
+        hold_output_folder(folder_state, lock, {binary_outputs.begin(), binary_outputs.end()}, std::cerr);
         replace_file_set(system_files(), set);
         for (const FileContent& file : set) result.written.push_back(utf8_of(file.target));
     } catch (const FileSystemError& e) {
