@@ -42,7 +42,7 @@ windows:
 	cmake --preset windows $(CONFIGURE_FLAGS)
 	cmake --build --preset windows -j $(JOBS) --target scenario_builder scenario_tool
 
-# The whole suite cross-compiled and run under Wine (see README, "Windows").
+# The whole suite cross-compiled and run under Wine (see docs/windows.md).
 windows-test:
 	cmake --preset windows $(CONFIGURE_FLAGS)
 	cmake --build --preset windows -j $(JOBS)

@@ -10,6 +10,7 @@
 
 #include "format/diagnostic_catalog.hpp"
 #include "format/diagnostics.hpp"
+#include "format/line_index.hpp"
 #include "format/field_reader.hpp"
 #include "model/run_state.hpp"
 
@@ -27,8 +28,9 @@ public:
     void open(std::string name, std::string_view bytes) {
         file_ = std::move(name);
         bytes_ = bytes;
+        lines_.reset();
     }
-    void close() { bytes_ = {}; }
+    void close() { open(file_, {}); }
 
     // `position`: the route position in metres the line concerns, when it names one.
     void error(std::int32_t code, const FieldPlace& at, const std::string& detail = "",
@@ -81,6 +83,7 @@ private:
     std::string_view bytes_;
     int told_line_ = 0;  // a line whose comment has been told about already
     bool general_open_told_ = false;
+    mutable std::optional<LineIndex> lines_;  // built at the first field quoted
 };
 
 // The fields of a line kind, in order ("posizione, pendenza").

@@ -14,6 +14,7 @@
 #include "content/scenario_names.hpp"
 #include "format/diagnostic_catalog.hpp"
 #include "format/diagnostics.hpp"
+#include "format/line_index.hpp"
 #include "platform/encoding.hpp"
 #include "tests/tool_process.hpp"
 #include "tool/live_build.hpp"
@@ -222,6 +223,29 @@ TEST_F(LiveBuild, ServeUsageMistakesEndAtOnceWithAReason) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+// A long list reaches the page cut, the errors first, with a count of the rest.
+TEST(LivePreview, PageListIsBoundedAndKeepsErrorsFirst) {
+    tool::LivePreview live;
+    tool::LiveResult r;
+    r.outcome.route_name = "a.txt";
+    for (int i = 1; i <= 700; ++i) {
+        r.outcome.route_text += "pendenzza, 1\r\n";
+        r.outcome.diagnostics.push_back({Severity::Warning, 201, "parola", "a.txt", i, 1, 10, {}});
+    }
+    r.outcome.diagnostics.push_back({Severity::Error, 25, "campo", "a.txt", 701, 1, 2, {}});
+    r.outcome.route_lines = LineIndex(r.outcome.route_text);
+    live.publish(r);
+    const std::string json = live.status_json();
+    std::size_t shown = 0;
+    for (std::size_t at = json.find("\"severity\""); at != std::string::npos; at = json.find("\"severity\"", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 500u);
+    EXPECT_NE(json.find("\"errors\":1,\"warnings\":700"), std::string::npos) << json.substr(0, 300);
+    EXPECT_NE(json.find("\"severity\":\"errore\",\"code\":25"), std::string::npos);
+    EXPECT_NE(json.find("\"diagnostics_left_out\":201"), std::string::npos) << json.substr(json.size() - 200);
+    EXPECT_NE(json.find("\"source_line\":\"pendenzza, 1\""), std::string::npos);
 }
 
 TEST(LivePreview, WakesWaitersOnEveryCompileAndOnStop) {

@@ -17,18 +17,6 @@
 namespace sb::tool {
 namespace {
 
-void print_usage() {
-    std::cout << "Uso: scenario_tool inspect FILE [--kind dat|sim|plan] [--points] [--json]\n\n"
-                 "Mostra il contenuto di un file binario dello scenario compilato.\n"
-                 "Il tipo si riconosce dal nome: \"_linea.dat\" è la planimetria, \".sim\" il file\n"
-                 "dello scenario, ogni altro \".dat\" il file dei segmenti.\n\n"
-                 "Opzioni:\n"
-                 "  --kind TIPO   tipo del file, quando il nome non basta: dat, sim o plan\n"
-                 "  --points      per la planimetria, elenca anche ogni punto\n"
-                 "  --json        stampa un solo oggetto JSON\n"
-                 "  --help        mostra questo aiuto\n";
-}
-
 std::string shortest(double v) {
     char buffer[32];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
@@ -290,12 +278,27 @@ std::optional<std::string> sibling_scenario(const std::string& file, ScenarioTab
 
 }  // namespace
 
+constexpr OptionSpec inspect_options[] = {
+    {"--kind", "TIPO", "tipo del file, quando il nome non basta: dat, sim o plan"},
+    {"--points", {}, "per la planimetria, elenca anche ogni punto"},
+    {"--json", {}, "stampa un solo oggetto JSON"},
+};
+
+const CommandSpec inspect_spec{
+    "Uso: scenario_tool inspect FILE [--kind dat|sim|plan] [--points] [--json]\n\n"
+    "Mostra il contenuto di un file binario dello scenario compilato.\n"
+    "Il tipo si riconosce dal nome: \"_linea.dat\" è la planimetria, \".sim\" il file\n"
+    "dello scenario, ogni altro \".dat\" il file dei segmenti.\n\n",
+    inspect_options,
+    {},
+    16,
+};
+
 int cmd_inspect(const Args& args) {
-    Options options;
-    options.value("--kind").flag("--json").flag("--points").flag("--help").flag("-h");
+    Options options(inspect_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
-    if (options.has("--help") || options.has("-h")) {
-        print_usage();
+    if (options.help()) {
+        std::cout << help_text(inspect_spec, help_defaults());
         return 0;
     }
     if (options.operands().empty()) return usage_error("manca il FILE da mostrare");

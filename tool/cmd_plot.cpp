@@ -21,34 +21,39 @@
 namespace sb::tool {
 namespace {
 
-namespace fs = std::filesystem;
+constexpr OptionSpec plot_options[] = {
+    {"--dir", "CARTELLA", "cartella dei file binari (obbligatoria)", {}, true},
+    NameOption,
+    TrainOption,
+    {"--out", "FILE",
+     "file SVG da scrivere, sostituito per intero (obbligatorio);\n"
+     "la sua cartella viene creata se manca",
+     {}, true},
+    {"--da", "KM", "disegna dal km KM della linea (km dall'inizio, es. 12,5)"},
+    {"--a", "KM", "disegna fino al km KM della linea"},
+    {"--progressive", {},
+     "asse con la progressiva della linea (dai riferimenti\n"
+     "chilometrici) invece dei km dall'inizio"},
+};
 
-void print_usage(const RunState& defaults) {
-    std::cout << "Uso: scenario_tool plot --dir CARTELLA [--name NOME] [--train NUMERO] --out FILE.svg\n"
-                 "                        [--da KM --a KM] [--progressive]\n\n"
-                 "Disegna uno scenario compilato in un solo file SVG: la planimetria vista dall'alto\n"
-                 "e, lungo la progressiva, altimetria, pendenza, velocità di linea, aderenza, zone di\n"
-                 "montagna, stazioni con i loro orari, segnali, rallentamenti, indicatori di velocità,\n"
-                 "abbattimenti e cartelli. Legge dalla CARTELLA i file NOME_NUMERO.dat e NOME_NUMERO.sim\n"
-                 "(necessari) e NOME_linea.dat (facoltativo: senza, si disegna solo il profilo).\n\n"
-                 "Opzioni:\n"
-                 "  --dir CARTELLA   cartella dei file binari (obbligatoria)\n"
-                 "  --name NOME      nome dello scenario (predefinito: "
-              << to_utf8(defaults.ScenarioName)
-              << ")\n"
-                 "  --train NUMERO   numero del treno (predefinito: "
-              << to_utf8(defaults.TrainNumber)
-              << ")\n"
-                 "  --out FILE       file SVG da scrivere, sostituito per intero (obbligatorio);\n"
-                 "                   la sua cartella viene creata se manca\n"
-                 "  --da KM          disegna dal km KM della linea (km dall'inizio, es. 12,5)\n"
-                 "  --a KM           disegna fino al km KM della linea\n"
-                 "  --progressive    asse con la progressiva della linea (dai riferimenti\n"
-                 "                   chilometrici) invece dei km dall'inizio\n"
-                 "  --help           mostra questo aiuto\n\n"
-                 "Stato d'uscita: 0 disegno scritto; 1 uso errato, file mancante o non valido,\n"
-                 "errore del file system.\n";
-}
+}  // namespace
+
+const CommandSpec plot_spec{
+    "Uso: scenario_tool plot --dir CARTELLA [--name NOME] [--train NUMERO] --out FILE.svg\n"
+    "                        [--da KM --a KM] [--progressive]\n\n"
+    "Disegna uno scenario compilato in un solo file SVG: la planimetria vista dall'alto\n"
+    "e, lungo la progressiva, altimetria, pendenza, velocità di linea, aderenza, zone di\n"
+    "montagna, stazioni con i loro orari, segnali, rallentamenti, indicatori di velocità,\n"
+    "abbattimenti e cartelli. Legge dalla CARTELLA i file NOME_NUMERO.dat e NOME_NUMERO.sim\n"
+    "(necessari) e NOME_linea.dat (facoltativo: senza, si disegna solo il profilo).\n\n",
+    plot_options,
+    "\nStato d'uscita: 0 disegno scritto; 1 uso errato, file mancante o non valido,\n"
+    "errore del file system.\n",
+};
+
+namespace {
+
+namespace fs = std::filesystem;
 
 int failure(const std::string& message) {
     std::cerr << "scenario_tool plot: " << message << std::endl;
@@ -92,15 +97,13 @@ int cmd_plot(const Args& args) {
     RunState st;
     set_scenario_names(st);
 
-    Options options;
-    options.value("--dir").value("--name").value("--train").value("--out").value("--da").value("--a");
-    options.flag("--progressive").flag("--help").flag("-h");
+    Options options(plot_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
-    if (options.has("--help") || options.has("-h")) {
-        print_usage(st);
+    if (options.help()) {
+        std::cout << help_text(plot_spec, help_defaults());
         return 0;
     }
-    if (const auto mistake = options.check({"--dir", "--out"})) return usage_error(*mistake);
+    if (const auto mistake = options.check()) return usage_error(*mistake);
     if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
         return usage_error(*bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))

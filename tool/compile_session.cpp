@@ -7,7 +7,6 @@
 #include "compile/reader.hpp"
 #include "compile/rule_advice.hpp"
 #include "format/description_source.hpp"
-#include "format/field_reader.hpp"
 #include "model/file_names.hpp"
 #include "platform/encoding.hpp"
 
@@ -15,10 +14,14 @@ namespace sb::tool {
 namespace {
 
 // The builder's own run: the tables, the binary files, and the status they end with.
-void faithful_run(RunState& st, const DescriptionInput& route, const DescriptionInput& service,
-                  const ReadableDescription& route_text, const ReadableDescription& service_text, bool plan,
-                  Diagnostics& told, CompileOutcome& outcome) {
-    MemoryDescription r(route.name, route_text.text), s(service.name, service_text.text);
+// The two texts as both runs read them, where the outcome holds them.
+struct Texts {
+    std::optional<std::string_view> route, service;
+};
+
+void faithful_run(RunState& st, const CompileOutcome& names, const Texts& texts, bool plan, Diagnostics& told,
+                  CompileOutcome& outcome) {
+    BorrowedDescription r(names.route_name, texts.route), s(names.service_name, texts.service);
     Descriptions d{r, s, &told, false};
     std::int32_t j = plan ? 1 : 0;
     try {
@@ -32,14 +35,13 @@ void faithful_run(RunState& st, const DescriptionInput& route, const Description
 }
 
 // A reading that goes on after each mistake, on tables of its own.
-Diagnostics recovering_run(const RunState& st, const DescriptionInput& route, const DescriptionInput& service,
-                           const ReadableDescription& route_text, const ReadableDescription& service_text, bool plan) {
+Diagnostics recovering_run(const RunState& st, const CompileOutcome& names, const Texts& texts, bool plan) {
     Diagnostics told;
     RunState scratch;
     scratch.ScenarioName = st.ScenarioName;
     scratch.TrainNumber = st.TrainNumber;
     scratch.WritePlan = plan ? 1 : 0;
-    MemoryDescription r(route.name, route_text.text), s(service.name, service_text.text);
+    BorrowedDescription r(names.route_name, texts.route), s(names.service_name, texts.service);
     Descriptions d{r, s, &told, true};
     memorizza_dati(scratch, d);
     return told;
@@ -105,20 +107,28 @@ std::size_t CompileOutcome::count(Severity s) const {
         std::count_if(diagnostics.begin(), diagnostics.end(), [s](const Diagnostic& d) { return d.severity == s; }));
 }
 
-CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route, const DescriptionInput& service,
-                                    bool plan, Encoding encoding) {
+CompileOutcome compile_descriptions(RunState& st, DescriptionInput route, DescriptionInput service, bool plan,
+                                    Encoding encoding) {
     CompileOutcome outcome;
-    std::vector<Diagnostic> encoding_told;
-    const ReadableDescription route_text = readable_description(route, encoding, encoding_told);
-    const ReadableDescription service_text = readable_description(service, encoding, encoding_told);
     outcome.route_name = route.name;
     outcome.service_name = service.name;
-    outcome.route_text = route_text.text.value_or("");
-    outcome.service_text = service_text.text.value_or("");
+    std::vector<Diagnostic> encoding_told;
+    // Each text is held once, in the outcome; both runs read it where it lies.
+    Texts texts;
+    if (auto readable = readable_description(route, encoding, encoding_told); readable.text) {
+        outcome.route_text = std::move(*readable.text);
+        texts.route = outcome.route_text;
+    }
+    if (auto readable = readable_description(service, encoding, encoding_told); readable.text) {
+        outcome.service_text = std::move(*readable.text);
+        texts.service = outcome.service_text;
+    }
+    outcome.route_lines = LineIndex(outcome.route_text);
+    outcome.service_lines = LineIndex(outcome.service_text);
 
     Diagnostics faithful;
-    faithful_run(st, route, service, route_text, service_text, plan, faithful, outcome);
-    const Diagnostics recovering = recovering_run(st, route, service, route_text, service_text, plan);
+    faithful_run(st, outcome, texts, plan, faithful, outcome);
+    const Diagnostics recovering = recovering_run(st, outcome, texts, plan);
 
     std::vector<Diagnostic> all = merged(std::move(encoding_told), recovering, faithful);
     if (outcome.errore) all.push_back(reserved_field_diagnostic(*outcome.errore, st.Segments, faithful));
@@ -126,15 +136,15 @@ CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route,
     const bool errors = std::any_of(all.begin(), all.end(), [](const Diagnostic& d) { return d.severity == Severity::Error; });
     if (errors && outcome.status == 0) outcome.status = 2;
 
-    sort_in_file_order(all, route.name, service.name);
+    sort_in_file_order(all, outcome.route_name, outcome.service_name);
     outcome.diagnostics = std::move(all);
     return outcome;
 }
 
 std::string_view source_line(const CompileOutcome& outcome, const Diagnostic& d) {
     if (d.line <= 0) return {};
-    if (d.file == outcome.route_name) return FieldReader::line_text(outcome.route_text, d.line);
-    if (d.file == outcome.service_name) return FieldReader::line_text(outcome.service_text, d.line);
+    if (d.file == outcome.route_name) return outcome.route_lines.line(outcome.route_text, d.line);
+    if (d.file == outcome.service_name) return outcome.service_lines.line(outcome.service_text, d.line);
     return {};
 }
 

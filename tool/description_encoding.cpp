@@ -73,8 +73,9 @@ std::string converted(const DescriptionInput& in, std::string_view bytes, std::v
     while (from < bytes.size()) {
         std::size_t bad = 0;
         const std::string_view rest = bytes.substr(from);
-        if (const auto done = utf8_to_cp1252(rest, bad)) {
-            text += *done;
+        if (auto done = utf8_to_cp1252(rest, bad)) {
+            if (text.empty()) text = std::move(*done);
+            else text += *done;
             break;
         }
         // The part before the bad character is valid: convert it, then step over the character.
@@ -114,7 +115,7 @@ std::optional<std::string> take_encoding(const std::optional<std::string>& given
     return std::nullopt;
 }
 
-ReadableDescription readable_description(const DescriptionInput& in, Encoding encoding, std::vector<Diagnostic>& told) {
+ReadableDescription readable_description(DescriptionInput& in, Encoding encoding, std::vector<Diagnostic>& told) {
     if (!in.bytes) return {};
     std::string_view bytes = *in.bytes;
     const bool utf16 = looks_like_utf16(bytes);
@@ -122,15 +123,16 @@ ReadableDescription readable_description(const DescriptionInput& in, Encoding en
     const bool utf8 = encoding == Encoding::Utf8 || (encoding == Encoding::Auto && looks_like_utf8(bytes));
     if (!utf8) {
         if (encoding == Encoding::Auto && !utf16) tell_mixed_encoding(in, bytes, told);
-        return {std::string(bytes), false};
+        return {std::move(in.bytes), false};
     }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     else if (std::none_of(bytes.begin(), bytes.end(), high))
-        return {std::string(bytes), false};  // plain ASCII reads the same either way
+        return {std::move(in.bytes), false};  // plain ASCII reads the same either way
 
     told.push_back(make_diagnostic(Diag::ConvertedFromUtf8, {}, in.name));
     const std::size_t before = told.size();
     std::string text = converted(in, bytes, told);
+    in.bytes.reset();  // the converted text alone is kept
     return {std::move(text), told.size() > before};
 }
 

@@ -30,6 +30,7 @@ struct ReadableDescription {
 };
 
 // The description in Windows-1252, with what its encoding gave to tell in `told`.
-ReadableDescription readable_description(const DescriptionInput& in, Encoding encoding, std::vector<Diagnostic>& told);
+// Bytes read as they are move out of `in`, so that the text is held once.
+ReadableDescription readable_description(DescriptionInput& in, Encoding encoding, std::vector<Diagnostic>& told);
 
 }  // namespace sb::tool
