@@ -233,7 +233,8 @@ TEST(FolderLock, CompileWithNothingToWriteDoesNotWaitForTheFolder) {
                  {"Canicattì_ZivuzodazI_linea.txt", "servizio_1250.txt", 3}};
     for (const auto& c : cases) {
         const auto run = test::run_process(
-            {SB_TOOL_PATH, "compile", "--route", c.route, "--service", c.service, "--out", "out"}, dir.path());
+            {SB_TOOL_PATH, "compile", "--route", c.route, "--service", c.service, "--out", "out", "--name", "n", "--train", "1"},
+            dir.path());
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_FALSE(contains(run.err, "in attesa")) << run.err;
     }
@@ -318,7 +319,8 @@ TEST(ConcurrentRuns, CompilesIntoOneFolderNeverMixTheirSets) {
         const std::string route = "linea" + length + ".txt";
         test::spit(dir / route, "[generale]\r\nlunghezza percorso, " + length +
                                     "\r\n[curve]\r\ncurvad, 300, 400, 1000\r\n[fine]\r\n");
-        commands.push_back({SB_TOOL_PATH, "compile", "--route", route, "--service", service, "--out", "out"});
+        commands.push_back({SB_TOOL_PATH, "compile", "--route", route, "--service", service, "--name",
+                            "Canicattì_ZivuzodazI", "--out", "out"});
         std::vector<std::string> alone = commands.back();
         alone.back() = "solo" + length;
         test::run_process(alone, dir.path());

@@ -76,7 +76,8 @@ TEST_F(LiveBuild, WritesWhatCompileWritesAndNothingElse) {
     EXPECT_TRUE(std::regex_match(tool::status_line(r),
                                  std::regex("compilato alle \\d\\d:\\d\\d:\\d\\d in \\d+ ms: 0 errori, 0 avvisi")))
         << tool::status_line(r);
-    ASSERT_EQ(tool({"compile", "--route", route_.string(), "--service", service_.string(), "--out", "compilati"}).status, 0);
+    ASSERT_EQ(tool({"compile", "--route", route_.string(), "--service", service_.string(), "--out", "compilati", "--name",
+              "Canicattì_ZivuzodazI", "--train", "823"}).status, 0);
     for (const char* name : {"Canicattì_ZivuzodazI_linea.dat", "Canicattì_ZivuzodazI_823.sim", "Canicattì_ZivuzodazI_823.dat"})
         EXPECT_EQ(slurp(dir_ / "anteprima" / name), slurp(dir_ / "compilati" / name)) << name;
     // The descriptions are the author's: read, never touched.
@@ -164,7 +165,8 @@ TEST_F(LiveBuild, ShowsWhatCompileTellsAndWritesWhatItWrites) {
         setup_.out = dir_ / "anteprima";
         const auto r = tool::build_live(setup_);
         const Outcome compiled =
-            tool({"compile", "--route", route_.string(), "--service", service_.string(), "--out", "compilati"});
+            tool({"compile", "--route", route_.string(), "--service", service_.string(), "--out", "compilati", "--name",
+              "Canicattì_ZivuzodazI", "--train", "823"});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(compiled.status, c.status);
         std::string told;
@@ -199,7 +201,7 @@ TEST_F(LiveBuild, ServeRefusesToWriteOverADescription) {
     fs::rename(service_, dir_ / "Canicattì_ZivuzodazI_823.sim");
     const std::string before = slurp(dir_ / "Canicattì_ZivuzodazI_823.sim");
     const Outcome r = tool({"serve", "--route", route_.string(), "--service", "Canicattì_ZivuzodazI_823.sim", "--out",
-                            ".", "--no-open", "--port", "0"});
+                            ".", "--no-open", "--port", "0", "--name", "Canicattì_ZivuzodazI", "--train", "823"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("sostituirebbe la descrizione"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(dir_ / "Canicattì_ZivuzodazI_823.sim"), before);
@@ -216,6 +218,10 @@ TEST_F(LiveBuild, ServeUsageMistakesEndAtOnceWithAReason) {
         {{"serve", "--route", "linea.txt", "--service", "servizio.txt", "--port", "porta"}, "da 0 a 65535"},
         {{"serve", "--route", "linea.txt", "--service", "servizio.txt", "--port", "70000"}, "da 0 a 65535"},
         {{"serve", "--route", "linea.txt", "--service", "servizio.txt", "in_più"}, "argomento inatteso"},
+        {{"serve", "--route", "linea.txt", "--service", "servizio.txt"},
+         "\"linea.txt\" non ha la forma NOME_linea.txt: indicare il nome dello scenario con --name"},
+        {{"serve", "--route", "a_linea.txt", "--service", "servizio.txt", "--name", "b"},
+         "\"servizio.txt\" non ha la forma a_NUMERO-.txt: indicare il numero del treno con --train"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -14,7 +14,6 @@
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
 #include "model/output_folder.hpp"
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/compile_session.hpp"
@@ -33,8 +32,8 @@ constexpr OptionSpec compile_options[] = {
     {"--route", "FILE", "descrizione della linea (obbligatoria)", {}, true},
     {"--service", "FILE", "descrizione del servizio (obbligatoria)", {}, true},
     {"--out", "CARTELLA", "cartella dei file binari, creata se manca (obbligatoria)", {}, true},
-    NameOption,
-    TrainOption,
+    DescribedNameOption,
+    DescribedTrainOption,
     {"--no-plan", {}, "non costruisce né scrive la planimetria (_linea.dat)"},
     {"--json", {}, "su standard output un solo oggetto JSON con l'esito"},
     {"--encoding", "CODIFICA",
@@ -175,7 +174,6 @@ void print_diagnostics(const CompileOutcome& outcome) {
 
 int cmd_compile(const Args& args) {
     RunState st;
-    set_scenario_names(st);
     // The tool says why `errore` stopped the run in its own words, once.
     st.message_boxes = false;
 
@@ -190,12 +188,14 @@ int cmd_compile(const Args& args) {
         return 0;
     }
     if (const auto mistake = options.check()) return usage(json, *mistake);
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
-        return usage(json, *bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
-        return usage(json, *bad);
     Encoding encoding = Encoding::Auto;
     if (const auto bad = take_encoding(options.get("--encoding"), encoding)) return usage(json, *bad);
+    ScenarioId names;
+    if (const auto bad = names_for_descriptions(options, path_from_utf8(*options.get("--route")),
+                                                path_from_utf8(*options.get("--service")), names))
+        return usage(json, *bad);
+    st.ScenarioName = names.name;
+    st.TrainNumber = names.train;
     const bool warnings_fail = options.has("--avvisi-come-errori");
     const bool plan = !options.has("--no-plan");
     st.OutputDir = path_from_utf8(*options.get("--out"));

@@ -10,7 +10,6 @@
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/names.hpp"
@@ -23,8 +22,8 @@ namespace {
 
 constexpr OptionSpec plot_options[] = {
     {"--dir", "CARTELLA", "cartella dei file binari (obbligatoria)", {}, true},
-    NameOption,
-    TrainOption,
+    FolderNameOption,
+    FolderTrainOption,
     {"--out", "FILE",
      "file SVG da scrivere, sostituito per intero (obbligatorio);\n"
      "la sua cartella viene creata se manca",
@@ -95,8 +94,6 @@ std::string invalid(const fs::path& file, const char* what, const std::string& r
 
 int cmd_plot(const Args& args) {
     RunState st;
-    set_scenario_names(st);
-
     Options options(plot_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.help()) {
@@ -104,10 +101,6 @@ int cmd_plot(const Args& args) {
         return 0;
     }
     if (const auto mistake = options.check()) return usage_error(*mistake);
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
-        return usage_error(*bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
-        return usage_error(*bad);
     st.OutputDir = path_from_utf8(*options.get("--dir"));
     const fs::path out = path_from_utf8(*options.get("--out"));
     PlotView view;
@@ -120,6 +113,17 @@ int cmd_plot(const Args& args) {
     }
     if (view.from && view.to && *view.from >= *view.to)
         return usage_error("il km di --da deve essere minore di quello di --a");
+    std::optional<Text> given_name, given_train;
+    if (const auto bad = given_names(options, given_name, given_train)) return usage_error(*bad);
+    if (given_name && given_train) {
+        st.ScenarioName = *given_name;
+        st.TrainNumber = *given_train;
+    } else {
+        const auto choice = choose_scenario(st.OutputDir, given_name, given_train);
+        if (!choice.found) return failure(choice.problem);
+        st.ScenarioName = choice.found->id.name;
+        st.TrainNumber = choice.found->id.train;
+    }
 
     const fs::path segment_file = output_path(st, OutputFile::SegmentFile);
     const fs::path scenario_file = output_path(st, OutputFile::ScenarioFile);

@@ -4,7 +4,6 @@
 #include <string>
 #include <thread>
 
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "platform/encoding.hpp"
 #include "platform/session.hpp"
@@ -21,8 +20,8 @@ namespace {
 constexpr OptionSpec serve_options[] = {
     {"--route", "FILE", "descrizione della linea (obbligatoria)", {}, true},
     {"--service", "FILE", "descrizione del servizio (obbligatoria)", {}, true},
-    NameOption,
-    TrainOption,
+    DescribedNameOption,
+    DescribedTrainOption,
     {"--out", "CARTELLA", "dopo ogni compilazione vi scrive i file binari, come compile"},
     {"--encoding", "CODIFICA",
      "codifica delle descrizioni: auto (predefinita), utf-8 o\n"
@@ -78,8 +77,6 @@ const CommandSpec serve_spec{
 };
 
 int cmd_serve(const Args& args) {
-    RunState defaults;
-    set_scenario_names(defaults);
     Options options(serve_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.help()) {
@@ -87,14 +84,22 @@ int cmd_serve(const Args& args) {
         return 0;
     }
     if (const auto mistake = options.check()) return usage_error(*mistake);
-    LiveSetup setup{path_from_utf8(*options.get("--route")), path_from_utf8(*options.get("--service")), defaults.ScenarioName, defaults.TrainNumber, {}};
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", setup.scenario_name))
-        return usage_error(*bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", setup.train_number))
-        return usage_error(*bad);
+    LiveSetup setup{path_from_utf8(*options.get("--route")), path_from_utf8(*options.get("--service")), {}, {}, {}};
     if (const auto bad = take_encoding(options.get("--encoding"), setup.encoding)) return usage_error(*bad);
-    if (const auto out = options.get("--out")) {
-        if (out->empty()) return usage_error("il valore di --out non può essere vuoto");
+    ServeSettings settings;
+    if (const auto port = options.get("--port")) {
+        const auto parsed = parse_port(*port);
+        if (!parsed) return usage_error("la porta deve essere un numero da 0 a 65535");
+        settings.port = *parsed;
+        settings.port_given = true;
+    }
+    const auto out = options.get("--out");
+    if (out && out->empty()) return usage_error("il valore di --out non può essere vuoto");
+    ScenarioId id;
+    if (const auto bad = names_for_descriptions(options, setup.route, setup.service, id)) return usage_error(*bad);
+    setup.scenario_name = id.name;
+    setup.train_number = id.train;
+    if (out) {
         setup.out = path_from_utf8(*out);
         // The descriptions are the author's: a binary file must never land on one of them.
         RunState names;
@@ -103,13 +108,6 @@ int cmd_serve(const Args& args) {
         names.OutputDir = *setup.out;
         if (const auto refused = replaces_description(names, true, setup.route, setup.service))
             return usage_error(*refused);
-    }
-    ServeSettings settings;
-    if (const auto port = options.get("--port")) {
-        const auto parsed = parse_port(*port);
-        if (!parsed) return usage_error("la porta deve essere un numero da 0 a 65535");
-        settings.port = *parsed;
-        settings.port_given = true;
     }
 
     // Before any thread starts, so that Ctrl-C reaches only the wait below.

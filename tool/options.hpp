@@ -38,6 +38,20 @@ struct CommandSpec {
 // line stand for the defaults, filled in by `help_text`.
 inline constexpr OptionSpec NameOption{"--name", "NOME", "nome dello scenario (predefinito: {nome})"};
 inline constexpr OptionSpec TrainOption{"--train", "NUMERO", "numero del treno (predefinito: {treno})"};
+// The same for the commands that compile a pair of descriptions: taken from their file names.
+inline constexpr OptionSpec DescribedNameOption{"--name", "NOME",
+                                                "nome dello scenario (predefinito: NOME della descrizione\n"
+                                                "della linea NOME_linea.txt)"};
+inline constexpr OptionSpec DescribedTrainOption{"--train", "NUMERO",
+                                                 "numero del treno (predefinito: NUMERO della descrizione\n"
+                                                 "del servizio NOME_NUMERO-.txt)"};
+// The same for the commands that read a compiled scenario from a folder.
+inline constexpr OptionSpec FolderNameOption{"--name", "NOME",
+                                             "nome dello scenario nella cartella (predefinito: quello\n"
+                                             "dell'unico scenario compilato che contiene)"};
+inline constexpr OptionSpec FolderTrainOption{"--train", "NUMERO",
+                                              "numero del treno dello scenario nella cartella\n"
+                                              "(predefinito: quello dell'unico scenario compilato)"};
 
 // The defaults shown in help lines, UTF-8.
 struct HelpDefaults {

@@ -21,12 +21,13 @@ bool ends_with_nocase(std::string_view text, std::string_view suffix) {
                       [](char a, char b) { return lower_cp1252(a) == lower_cp1252(b); });
 }
 
-// The regular files of a folder by their UTF-8 names; empty when it cannot be listed.
+// The files of a folder by their UTF-8 names, whatever kind (the reader says what is wrong with a
+// FIFO or a device); empty when it cannot be listed.
 std::set<std::string> file_names(const fs::path& folder) {
     std::set<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec)) names.insert(utf8_of(it->path().filename()));
+        if (!it->is_directory(ec)) names.insert(utf8_of(it->path().filename()));
     return names;
 }
 
@@ -115,7 +116,8 @@ std::optional<std::string> names_from_descriptions(const fs::path& route, const 
     } else {
         if (!route_name)
             return "il nome della descrizione della linea \"" + route_file +
-                   "\" non ha la forma NOME_linea.txt: indicare il nome dello scenario con --name";
+                   "\" non ha la forma NOME_linea.txt: indicare il nome dello scenario con --name" +
+                   (train ? "" : " e il numero del treno con --train");
         if (const auto bad = take_name(*route_name, "il nome dello scenario", out.name))
             return *bad + " (dal nome del file \"" + route_file + "\"): indicarlo con --name";
     }
