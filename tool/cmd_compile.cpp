@@ -174,8 +174,6 @@ void print_diagnostics(const CompileOutcome& outcome) {
 
 int cmd_compile(const Args& args) {
     RunState st;
-    // The tool says why `errore` stopped the run in its own words, once.
-    st.message_boxes = false;
 
     // Known before parsing, so that even a malformed command line answers in JSON.
     const auto dashes = std::find(args.begin(), args.end(), "--");

@@ -23,14 +23,13 @@ void faithful_run(RunState& st, const CompileOutcome& names, const Texts& texts,
                   CompileOutcome& outcome) {
     BorrowedDescription r(names.route_name, texts.route), s(names.service_name, texts.service);
     Descriptions d{r, s, &told, false};
-    std::int32_t j = plan ? 1 : 0;
     try {
-        memorizza_percorso(st, j, d);
+        memorizza_percorso(st, plan, d);
         outcome.status = st.ErrorCode == 0 ? 0 : 2;
     } catch (const RunEnd& end) {
         outcome.status = end.status;
         outcome.end_message = end.message;
-        if (end.status == 3) outcome.errore = end.errore;
+        if (end.errore) outcome.errore = static_cast<int>(*end.errore);
     }
 }
 

@@ -84,7 +84,6 @@ LiveResult build_live(const LiveSetup& setup) {
     st.ScenarioName = setup.scenario_name;
     st.TrainNumber = setup.train_number;
     st.OutputDir = "anteprima";  // held in memory only
-    st.message_boxes = false;    // the page says why `errore` stopped the run
     MemoryFiles files;
     st.files = &files;
     try {
