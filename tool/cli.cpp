@@ -16,6 +16,7 @@ constexpr Command command_table[] = {
     {"compile", cmd_compile, compile_spec, "compila le descrizioni di un autore nei file binari"},
     {"inspect", cmd_inspect, inspect_spec, "mostra il contenuto di un file .dat, .sim o _linea.dat"},
     {"plot", cmd_plot, plot_spec, "disegna uno scenario compilato in SVG"},
+    {"decompile", cmd_decompile, decompile_spec, "ricava da uno scenario compilato le descrizioni che lo ricompilano"},
     {"serve", cmd_serve, serve_spec, "anteprima nel browser, aggiornata a ogni salvataggio"},
 };
 

@@ -12,6 +12,7 @@
 #include "model/file_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
+#include "tool/table_files.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"
 #include "tool/plot_svg.hpp"
@@ -57,21 +58,6 @@ namespace fs = std::filesystem;
 int failure(const std::string& message) {
     std::cerr << "scenario_tool plot: " << message << std::endl;
     return 1;
-}
-
-// The whole file, or the reason it cannot be used; a file bigger than any
-// build writes is refused before it is read.
-std::optional<std::string> read_table(const fs::path& file, FileKind kind, const char* what, std::string& bytes) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (!fs::exists(status)) return std::string("manca ") + what + " \"" + utf8_of(file) + "\"";
-    if (fs::is_directory(status)) return std::string(what) + " \"" + utf8_of(file) + "\" è una cartella";
-    const auto size = fs::file_size(file, ec);
-    if (!ec && size > max_file_bytes(kind))
-        return std::string(what) + " \"" + utf8_of(file) + "\" è troppo grande (" + std::to_string(size) +
-               " byte, al massimo " + std::to_string(max_file_bytes(kind)) + ")";
-    if (const int err = system_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
-    return std::nullopt;
 }
 
 // A kilometre on the command line: "12", "12,5" or "12.5"; nothing when it is not one.
