@@ -155,7 +155,7 @@ void compile_run(const fs::path& dir, const std::string& route, const std::strin
 }
 
 FileGroup kept_files(const fs::path& dir, std::initializer_list<OutputFile> files) {
-    const RunState names = named_state(dir);
+    const ScenarioFiles names = shipped_scenario(dir);
     FileGroup kept;
     for (OutputFile f : files) {
         const fs::path p = output_path(names, f);

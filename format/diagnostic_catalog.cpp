@@ -1,6 +1,8 @@
 #include "format/diagnostic_catalog.hpp"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <utility>
 
 namespace sb {
@@ -289,15 +291,20 @@ const DiagnosticKind* numbered_kind(int code) {
 }
 
 std::string fill_template(std::string_view text, std::initializer_list<std::string_view> args) {
+    // A name met again takes the argument it took the first time.
+    std::vector<std::string_view> names;
     std::string out;
-    auto arg = args.begin();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::size_t close = text[i] == '{' ? text.find('}', i) : std::string_view::npos;
         if (close == std::string_view::npos) {
             out += text[i];
             continue;
         }
-        if (arg != args.end()) out += *arg++;
+        const std::string_view name = text.substr(i + 1, close - i - 1);
+        auto at = std::find(names.begin(), names.end(), name);
+        if (at == names.end()) at = names.insert(names.end(), name);
+        const auto index = static_cast<std::size_t>(at - names.begin());
+        if (index < args.size()) out += *(args.begin() + index);
         i = close;
     }
     return out;

@@ -77,7 +77,7 @@ const DiagnosticKind* numbered_kind(int code);
 
 // The message of `id` with its arguments in place of its {NAME}s.
 std::string diagnostic_text(Diag id, std::initializer_list<std::string_view> args);
-// Fills a template: each {NAME} in turn takes the next argument.
+// Fills a template: each new {NAME} takes the next argument, and a name met again the same one.
 std::string fill_template(std::string_view text, std::initializer_list<std::string_view> args);
 
 // A diagnostic of `id` at a place (line 0: the file as a whole).

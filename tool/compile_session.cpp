@@ -82,14 +82,15 @@ void sort_in_file_order(std::vector<Diagnostic>& all, const std::string& route, 
 
 }  // namespace
 
-std::vector<std::filesystem::path> binary_paths(const RunState& st, bool plan) {
+std::vector<std::filesystem::path> binary_paths(const ScenarioFiles& st, bool plan) {
     std::vector<std::filesystem::path> paths;
     for (const OutputFile f : binary_outputs)
         if (plan || f != OutputFile::TrackPlanFile) paths.push_back(output_path(st, f));
     return paths;
 }
 
-std::optional<std::string> replaces_description(const RunState& st, bool plan, const std::filesystem::path& route,
+std::optional<std::string> replaces_description(const ScenarioFiles& st, bool plan,
+                                                const std::filesystem::path& route,
                                                 const std::filesystem::path& service) {
     for (const auto& out : binary_paths(st, plan))
         for (const auto* description : {&route, &service}) {
@@ -133,6 +134,7 @@ CompileOutcome compile_descriptions(RunState& st, DescriptionInput route, Descri
     if (outcome.errore) all.push_back(reserved_field_diagnostic(*outcome.errore, st.Segments, faithful));
     // An error of the tool's own adds to the builder's statuses: the files are written all the same.
     const bool errors = std::any_of(all.begin(), all.end(), [](const Diagnostic& d) { return d.severity == Severity::Error; });
+    outcome.builder_status = outcome.status;
     if (errors && outcome.status == 0) outcome.status = 2;
 
     sort_in_file_order(all, outcome.route_name, outcome.service_name);

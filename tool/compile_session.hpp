@@ -12,19 +12,22 @@
 
 #include "format/diagnostics.hpp"
 #include "format/line_index.hpp"
+#include "model/file_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/description_encoding.hpp"
 
 namespace sb::tool {
 
-// The binary files a compile into st.OutputDir writes.
-std::vector<std::filesystem::path> binary_paths(const RunState& st, bool plan);
+// The binary files a compile of the scenario writes.
+std::vector<std::filesystem::path> binary_paths(const ScenarioFiles& scenario, bool plan);
 // Why nothing may be written: a binary file would replace one of the author's descriptions.
-std::optional<std::string> replaces_description(const RunState& st, bool plan, const std::filesystem::path& route,
+std::optional<std::string> replaces_description(const ScenarioFiles& scenario, bool plan,
+                                                const std::filesystem::path& route,
                                                 const std::filesystem::path& service);
 
 struct CompileOutcome {
     int status = 0;  // 0 clean; 2 content error; 3 `errore` (no binary file); 4 no segment table
+    int builder_status = 0;  // the status scenario_builder ends with: the tool's own errors left out
     std::optional<int> errore;
     std::string end_message;  // why the run ended early (statuses 3 and 4)
     std::vector<Diagnostic> diagnostics;  // in file order: route, service, then the run as a whole

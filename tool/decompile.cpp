@@ -4,6 +4,7 @@
 
 #include "compile/check_codes.hpp"
 #include "model/file_names.hpp"
+#include "model/segment_kinds.hpp"
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "tool/compile_session.hpp"
@@ -27,7 +28,6 @@ Compiled compile_pair(const CompiledScenario& in, const std::string& route, cons
     st.ScenarioName = in.name;
     st.TrainNumber = in.train;
     st.OutputDir = "decompilato";  // held in memory only
-    st.message_boxes = false;
     MemoryFiles files;
     st.files = &files;
     Compiled out;
@@ -79,7 +79,7 @@ void check_stamps(const CompiledScenario& in, const std::vector<SegmentRecord>& 
 void check_segments(const Tables& t, Findings& findings) {
     for (long long s = 0; s <= t.last(); ++s) {
         const SegmentRecord& r = t.at(s);
-        if (r.Kind != NoObject && !segment_kind_name(r.Kind)) {
+        if (r.Kind != NoObject && !segment_kind_names(r.Kind)) {
             findings.add(segment_name(s), "tipo " + number(r.Kind) + " sconosciuto: nessuna riga di descrizione lo scrive");
             continue;
         }
