@@ -195,8 +195,12 @@ void ReaderAdvice::unmatched_keyword(Stage stage, const Text& field, const Field
         // Curves are read only while the plan is built.
         if (other->keyword == "curva" && !plan && stage == Stage::Features) return;
         if (other->stage == stage && stage == Stage::General) {
-            // Only letter case kept it from matching (the general section's exact words).
-            report(Diag::GeneralKeywordCase, at, {to_utf8(field)});
+            // Only letter case kept it from matching the general section's exact words, or a word is missing.
+            const bool case_only = std::any_of(general_keywords.begin(), general_keywords.end(), [&](const auto& g) {
+                return low.find(g.keyword.words[0]) != std::string::npos && low.find(g.keyword.words[1]) != std::string::npos;
+            });
+            if (case_only) report(Diag::GeneralKeywordCase, at, {to_utf8(field)});
+            else report(Diag::UnknownKeywordNear, at, {to_utf8(field), other->keyword});
             return;
         }
         if (other->stage == stage) return;
