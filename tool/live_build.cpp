@@ -61,7 +61,7 @@ bool hold_folder(const ScenarioFiles& folder, FolderLock& lock, const std::funct
     for (bool told = false;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
         try {
             hold_output_folder(folder, {system_files(), std::chrono::milliseconds(0), std::cerr}, lock,
-                               {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile});
+                               {binary_outputs.begin(), binary_outputs.end()});
             return true;
         } catch (const FileSystemError& e) {
             if (e.error_number != folder_in_use || std::chrono::steady_clock::now() >= until) throw;
