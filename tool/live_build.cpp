@@ -26,9 +26,9 @@ Diagnostic run_problem(const std::string& message) {
 
 // The description as `compile` takes it: its bytes, nothing when it is missing
 // (the compile reports that as its own error), or a FileSystemError.
-DescriptionInput read_description(const fs::path& path) {
+DescriptionInput read_description(FileLayer& disk, const fs::path& path) {
     std::string bytes;
-    const int err = system_files().read_up_to(path, bytes, max_description_bytes);
+    const int err = disk.read_up_to(path, bytes, max_description_bytes);
     if (err == ENOENT) return {utf8_of(path), std::nullopt};
     if (err != 0) throw FileSystemError{FileAction::Read, path, err};
     return {utf8_of(path), std::move(bytes)};
@@ -53,17 +53,18 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
 }
 
 // The binary files into the output folder as one set, as `compile` leaves them.
-void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out, LiveResult& result) {
+void write_out(FileLayer& disk, const RunState& st, const MemoryFiles& files, const fs::path& out,
+               LiveResult& result) {
     const std::vector<FileContent> set = staged_set(files, binary_paths(scenario_files(st), true), out);
     if (set.empty()) return;
     try {
-        if (const int err = system_files().create_directories(out))
+        if (const int err = disk.create_directories(out))
             throw FileSystemError{FileAction::CreateDirectory, out, err};
         // One writer per folder, as for `compile`: a compile run into the same folder waits for this one.
         FolderLock lock;
-        hold_output_folder({st.ScenarioName, st.TrainNumber, out}, {system_files(), st.folder_wait, std::cerr}, lock,
+        hold_output_folder({st.ScenarioName, st.TrainNumber, out}, {disk, st.folder_wait, std::cerr}, lock,
                            {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile});
-        replace_file_set(system_files(), set);
+        replace_file_set(disk, set);
         for (const FileContent& file : set) result.written.push_back(utf8_of(file.target));
     } catch (const FileSystemError& e) {
         result.outcome.diagnostics.push_back(run_problem(e.message()));
@@ -80,11 +81,11 @@ LiveResult build_live(const LiveSetup& setup) {
     st.ScenarioName = setup.scenario_name;
     st.TrainNumber = setup.train_number;
     st.OutputDir = "anteprima";  // held in memory only
-    MemoryFiles files;
+    MemoryFiles files(*setup.files);
     st.files = &files;
     try {
-        DescriptionInput route = read_description(setup.route);
-        DescriptionInput service = read_description(setup.service);
+        DescriptionInput route = read_description(*setup.files, setup.route);
+        DescriptionInput service = read_description(*setup.files, setup.service);
         result.outcome = compile_descriptions(st, std::move(route), std::move(service), true, setup.encoding);
         result.status = result.outcome.status;
         if (result.status == 4 && !result.outcome.end_message.empty())
@@ -94,7 +95,7 @@ LiveResult build_live(const LiveSetup& setup) {
         result.status = 1;
     }
     result.drawing = decode_for_drawing(st, files);
-    if (setup.out && result.status != 1) write_out(st, files, *setup.out, result);
+    if (setup.out && result.status != 1) write_out(*setup.files, st, files, *setup.out, result);
     result.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     result.clock = local_clock_text();
