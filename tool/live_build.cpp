@@ -88,8 +88,6 @@ LiveResult build_live(const LiveSetup& setup) {
         DescriptionInput service = read_description(*setup.files, setup.service);
         result.outcome = compile_descriptions(st, std::move(route), std::move(service), true, setup.encoding);
         result.status = result.outcome.status;
-        if (result.status == 4 && !result.outcome.end_message.empty())
-            result.outcome.diagnostics.push_back(run_problem(result.outcome.end_message));
     } catch (const FileSystemError& e) {
         result.outcome.diagnostics.push_back(run_problem(e.message()));
         result.status = 1;
