@@ -138,7 +138,8 @@ int cmd_plot(const Args& args, FileLayer& files) {
         if (!d.ok()) return failure(invalid(scenario_file, "il file dello scenario", d.error));
         input.scenario = std::move(d.table);
     }
-    if (files.exists(plan_file)) {
+    std::error_code ec;
+    if (fs::exists(plan_file, ec)) {
         if (const auto problem = read_table(files, plan_file, FileKind::Plan, "la planimetria", bytes))
             return failure(*problem);
         auto d = decode_plan(bytes);
