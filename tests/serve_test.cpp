@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "content/scenario_names.hpp"
+#include "format/diagnostic_catalog.hpp"
 #include "format/diagnostics.hpp"
 #include "format/line_index.hpp"
 #include "platform/encoding.hpp"
@@ -144,7 +145,7 @@ TEST_F(LiveBuild, SummarySaysWhatWasBuiltAndWhatTheDrawingShows) {
         {"no route length", [](LiveBuild& t) { t.edit(t.route_, "lunghezza percorso", "lunghezza"); }, 4, false,
          "Nessuna tabella dei segmenti: la descrizione della linea non è stata letta fino alla lunghezza del percorso. "
          "Nessun file binario scritto. Per questo non c'è disegno",
-         "1 errore, 1 avviso"},
+         "2 errori, 0 avvisi"},
         {"service is a folder",
          [](LiveBuild& t) {
              fs::remove(t.service_);
@@ -193,15 +194,15 @@ TEST_F(LiveBuild, ShowsWhatCompileTellsAndWritesWhatItWrites) {
         std::vector<Expected> diagnostics;
     };
     const std::vector<Case> cases = {
-        {"warnings and an error at once",
+        {"errors of the tool and of the reading at once",
          [](LiveBuild& t) {
              t.edit(t.service_, "stazione,   24500", "stazone,   24500");
              t.edit(t.service_, "rallentamento,   19900,    30,  150", "rallentamento,   19900,    30,  10");
              t.edit(t.service_, "segnale,   40250", "segnale,   37900");
          },
          2,
-         {{Severity::Warning, UnknownKeyword, 51, std::nullopt},
-          {Severity::Warning, ObjectLost, 56, 19900},
+         {{Severity::Error, UnknownKeyword, 51, std::nullopt},
+          {Severity::Error, ObjectLost, 56, 19900},
           {Severity::Error, 16, 69, 37900}}},
         {"a description saved as UTF-8",
          [](LiveBuild& t) { spit(t.service_, to_utf8(slurp(t.service_))); }, 0,

@@ -6,6 +6,7 @@
 #include "compile/compile_step.hpp"
 #include "format/description_source.hpp"
 #include "model/file_names.hpp"
+#include "model/segment_kinds.hpp"
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "tool/compile_session.hpp"
@@ -90,7 +91,7 @@ void check_stamps(const CompiledScenario& in, const std::vector<SegmentRecord>& 
 void check_segments(const Tables& t, Findings& findings) {
     for (long long s = 0; s <= t.last(); ++s) {
         const SegmentRecord& r = t.at(s);
-        if (r.Kind != NoObject && !segment_kind_name(r.Kind)) {
+        if (r.Kind != NoObject && !segment_kind_names(r.Kind)) {
             findings.add(segment_name(s), "tipo " + number(r.Kind) + " sconosciuto: nessuna riga di descrizione lo scrive");
             continue;
         }

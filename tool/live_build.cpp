@@ -63,7 +63,7 @@ void write_out(FileLayer& disk, const RunState& st, const MemoryFiles& files, co
         // One writer per folder, as for `compile`: a compile run into the same folder waits for this one.
         FolderLock lock;
         hold_output_folder({st.ScenarioName, st.TrainNumber, out}, {disk, st.folder_wait, std::cerr}, lock,
-                           {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile});
+                           {binary_outputs.begin(), binary_outputs.end()});
         replace_file_set(disk, set);
         for (const FileContent& file : set) result.written.push_back(utf8_of(file.target));
     } catch (const FileSystemError& e) {

@@ -156,20 +156,19 @@ async function browserTests(port) {
     await page.waitForFunction(() => /0 errori/.test(document.querySelector('#stato').textContent), { timeout: 5000 });
     assert.match(await page.$eval('#elenco', (e) => e.textContent), /Nessun errore/);
 
-    // A slowdown too short to keep its end: a warning, told and styled as one, no error banner.
-    saveByRename(service, (t) => t.replace('rallentamento,   19900,    30,  150', 'rallentamento,   19900,    30,  10'));
+    // A clock out of the day: a warning, told and styled as one, no error banner.
+    saveByRename(service, (t) => t.replace('orologio,    11', 'orologio,    25'));
     await page.waitForFunction(() => /0 errori, 1 avviso/.test(document.querySelector('#stato').textContent),
       { timeout: 5000 });
     const warning = await page.$eval('#elenco li', (li) => ({ text: li.textContent, look: li.className,
       colour: getComputedStyle(li).borderLeftColor, badge: li.querySelector('.gravita').textContent }));
-    assert.match(warning.text, /^avviso 209\S*servizio\.txt:56:33: rallentamento lungo 10 m/);
-    assert.match(warning.text, /19900 m/);
-    assert.match(warning.text, /30,  10, 1,  1,  0\n {32}\^~/);
+    assert.match(warning.text, /^avviso 206\S*servizio\.txt:\d+:14: orario fuori dal giorno: 25/);
+    assert.match(warning.text, /orologio,    25 .*\n {13}\^~/);
     assert.match(warning.look, /\bavviso\b/);
-    assert.equal(warning.badge, 'avviso 209');
+    assert.equal(warning.badge, 'avviso 206');
     assert.notEqual(warning.colour, errorLook, 'a warning does not look like an error');
     assert.equal(await page.$eval('#avviso-errori', (b) => getComputedStyle(b).display), 'none');
-    saveByRename(service, (t) => t.replace('rallentamento,   19900,    30,  10', 'rallentamento,   19900,    30,  150'));
+    saveByRename(service, (t) => t.replace('orologio,    25', 'orologio,    11'));
     await page.waitForFunction(() => /0 errori, 0 avvisi/.test(document.querySelector('#stato').textContent),
       { timeout: 5000 });
 
