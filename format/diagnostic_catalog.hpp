@@ -34,6 +34,7 @@ enum class Diag {
     SlowdownEndLost,
     ApproachCodeLost,
     ObjectReplacedByStation,
+    StationOutOfOrder,
     CommentLooksRead,
     CommentTooMany,
     CommentSwallowsLine,
