@@ -125,16 +125,16 @@ const tool::LiveSetup& with_warnings(int warnings) {
 void diagnostics(benchmark::State& state) {
     const auto& setup = with_warnings(static_cast<int>(state.range(0)));
     tool::LivePreview live;
-    std::size_t warnings = 0;
+    std::size_t told = 0;
     for (auto _ : state) {
         live.publish(tool::build_live(setup));
         const auto r = live.current();
         std::string text;
         for (const auto& d : r->diagnostics()) text += format_diagnostic(d, tool::source_line(r->outcome, d));
         benchmark::DoNotOptimize(live.status_json());
-        warnings = r->warnings();
+        told = r->diagnostics().size();
     }
-    state.counters["avvisi"] = static_cast<double>(warnings);
+    state.counters["diagnostiche"] = static_cast<double>(told);
 }
 
 void register_all() {

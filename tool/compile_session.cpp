@@ -1,6 +1,9 @@
 #include "tool/compile_session.hpp"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
+#include <tuple>
 #include <system_error>
 
 #include "compile/compile_step.hpp"
@@ -50,19 +53,20 @@ Diagnostics recovering_run(const RunState& st, const CompileOutcome& names, cons
 // the steps after its reading, and an error at a place the other did not reach.
 std::vector<Diagnostic> merged(std::vector<Diagnostic> all, const Diagnostics& recovering, const Diagnostics& faithful) {
     all.insert(all.end(), recovering.list().begin(), recovering.list().end());
+    // Looked up by place, so that thousands of errors cost no more than their number.
+    std::set<std::tuple<int, std::string_view, int>> known;
+    for (const Diagnostic& o : all) known.emplace(o.code, o.file, o.line);
     const auto& list = faithful.list();
+    std::vector<Diagnostic> added;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Diagnostic& d = list[i];
-        if (i >= faithful.reading_end()) {
-            all.push_back(d);
-            continue;
+        if (i >= faithful.reading_end()) added.push_back(d);
+        else if (d.severity == Severity::Error && !known.count({d.code, d.file, d.line})) {
+            known.emplace(d.code, d.file, d.line);
+            added.push_back(d);
         }
-        if (d.severity != Severity::Error) continue;
-        const bool known = std::any_of(all.begin(), all.end(), [&](const Diagnostic& o) {
-            return o.code == d.code && o.file == d.file && o.line == d.line;
-        });
-        if (!known) all.push_back(d);
     }
+    all.insert(all.end(), added.begin(), added.end());
     return all;
 }
 
