@@ -34,6 +34,15 @@ static_assert(plain_lower(gradient_keyword) && plain_lower(curve_keyword) && pla
 
 std::string at_position(std::int32_t p) { return "posizione " + std::to_string(p) + " m"; }
 
+// What an author who wrote `text` for a number probably meant.
+std::string number_hint(std::string_view text) {
+    if (text.find(':') != std::string_view::npos)
+        return "; un orario si scrive in tre campi separati da virgole: ore, minuti, secondi";
+    if (text.find_first_of("0123456789") != std::string_view::npos && text.find('.') != std::string_view::npos)
+        return "; i numeri sono interi, senza decimali né punti delle migliaia (43000, non 43.000)";
+    return {};
+}
+
 }  // namespace
 
 void Reader::run() {
@@ -206,7 +215,7 @@ void Reader::report_failure(const ReadFailure& failure) {
         if (ReaderAdvice::plain_number(text) && range != std::string::npos)
             why = "«" + text + "» è fuori dall'intervallo del campo: il numero deve essere compreso " + why.substr(range);
         else
-            why = "«" + text + "» " + why;
+            why = "«" + text + "» " + why + number_hint(text);
     }
     advice_.error(25, at, why);
 }

@@ -244,6 +244,12 @@ constexpr std::array kinds = std::to_array<DiagnosticKind>({
      "segnale o di una stazione vicini: il segnale arriva ai file come scritto, ma il treno riceve i codici del "
      "segnale più vicino.",
      "Se non è voluto, distanziare i segnali (o segnale e stazione) di almeno 400 m."},
+    {Diag::LineWithoutFields, LineWithoutFields, E,
+     "la riga «{TESTO}» non ha campi dopo la parola chiave: i suoi valori sono presi dalla riga {N}, che va persa; i "
+     "campi si separano con una virgola (per esempio «{PAROLA}, …»)",
+     "Una riga di dati con la sola parola chiave: i valori separati da spazi, punti e virgola o altro restano nel "
+     "campo parola chiave, e la riga prende i suoi valori dalla riga dopo.",
+     "Separare la parola chiave e i valori con virgole."},
     {Diag::ConvertedFromUtf8, ConvertedFromUtf8, N, "descrizione in UTF-8: convertita in Windows-1252 prima della lettura",
      "La descrizione è in UTF-8 (con o senza BOM) ed è stata convertita in Windows-1252 prima della lettura (vedi la "
      "codifica in [I due file](#1-i-due-file)).",
