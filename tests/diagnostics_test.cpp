@@ -49,7 +49,7 @@ std::vector<std::string> binaries_in(const RunState& st) {
 
 Compiled compile(const std::string& route, const std::string& service, bool plan = true) {
     test::TempDir dir;
-    RunState st;
+    RunState st(system_files());
     set_scenario_names(st);
     st.OutputDir = dir.path();
     Compiled c;
@@ -61,7 +61,7 @@ Compiled compile(const std::string& route, const std::string& service, bool plan
 // The builder's own compile step, told nothing: what the binary files must stay.
 std::vector<std::string> plain_binaries(const std::string& route, const std::string& service) {
     test::TempDir dir;
-    RunState st;
+    RunState st(system_files());
     set_scenario_names(st);
     st.OutputDir = dir.path();
     MemoryDescription r(L, route), s(S, service);
