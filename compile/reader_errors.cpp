@@ -1,6 +1,7 @@
 // What the reader tells about a line besides reading it: its checks, the
 // errors it ends with, and read failures at the field that caused them.
 
+#include <algorithm>
 #include <string>
 
 #include "compile/reader_impl.hpp"
@@ -17,6 +18,14 @@ std::string number_hint(std::string_view text) {
     if (text.find_first_of("0123456789") != std::string_view::npos && text.find('.') != std::string_view::npos)
         return "; i numeri sono interi, senza decimali né punti delle migliaia (43000, non 43.000)";
     return {};
+}
+
+// A word where a number was due: a field is missing before it, most often.
+std::string fields_hint(std::string_view text, std::string_view kind) {
+    const bool word = std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+    const std::string fields = fields_of(kind);
+    if (!word || fields.empty() || text.find_first_of("0123456789") != std::string_view::npos) return {};
+    return "; se manca un campo prima di questo, i campi di «" + std::string(kind) + "» sono: " + fields;
 }
 
 }  // namespace
@@ -99,7 +108,7 @@ void Reader::report_failure(const ReadFailure& failure) {
         if (ReaderAdvice::plain_number(text) && range != std::string::npos)
             why = "«" + text + "» è fuori dall'intervallo del campo: il numero deve essere compreso " + why.substr(range);
         else
-            why = "«" + text + "» " + why + number_hint(text);
+            why = "«" + text + "» " + why + number_hint(text) + fields_hint(text, line_kind_);
     }
     advice_.error(25, at, why);
 }

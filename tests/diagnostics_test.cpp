@@ -230,5 +230,21 @@ TEST(Diagnostics, FormatterShowsTheLineAndMarksTheField) {
               "errore: manca l'opzione --route\n");
 }
 
+// A line of megabytes is shown as a window around the field, the caret still under it.
+TEST(Diagnostics, ALongLineIsShownAroundTheField) {
+    const std::string line = std::string(5000, 'a') + "pendenzza" + std::string(5000, 'b');
+    struct Window {
+        int column, end_column;
+        std::string_view field;
+    };
+    for (const Window c : {Window{5001, 5010, "pendenzza"}, Window{1, 10001, "aaa"}, Window{10005, 10010, "bbbbb"}}) {
+        const QuotedLine q = quote_line({Severity::Error, 201, "x", "l.txt", 1, c.column, c.end_column, {}}, line);
+        EXPECT_LE(q.text.size(), 406u);
+        const std::size_t caret = q.marks.find('^');
+        EXPECT_EQ(q.text.substr(caret, c.field.size()), c.field) << c.column;
+        EXPECT_LE(q.marks.size(), q.text.size());
+    }
+}
+
 }  // namespace
 }  // namespace sb
