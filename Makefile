@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Extra cache settings for the configure step, e.g. -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CONFIGURE_FLAGS ?=
 
-.PHONY: all configure build run test bench asan stress windows windows-test clean
+.PHONY: all configure build run test bench asan stress windows windows-test httplib-windows clean
 
 all: build
 
@@ -37,16 +37,20 @@ asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# The Windows programs, cross-compiled: build-windows/bin/*.exe.
-windows:
+# The Windows programs, cross-compiled: build-windows/bin/*.exe. Without
+# cpp-httplib's header (fetched from Debian) everything but `serve` is built.
+windows: httplib-windows
 	cmake --preset windows $(CONFIGURE_FLAGS)
 	cmake --build --preset windows -j $(JOBS) --target scenario_builder scenario_tool
 
 # The whole suite cross-compiled and run under Wine (see README, "Windows").
-windows-test:
+windows-test: httplib-windows
 	cmake --preset windows $(CONFIGURE_FLAGS)
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
+
+httplib-windows:
+	-cmake/fetch-httplib.sh
 
 clean:
 	rm -rf build build-debug build-asan build-fuzz build-windows

@@ -12,10 +12,21 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-6
 command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v pgrep >/dev/null || need+=(procps)
+# The preview server: cpp-httplib's whole header comes from Debian's source
+# package of the Linux package's version (dpkg-source unpacks it).
+[ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+command -v dpkg-source >/dev/null || need+=(dpkg-dev)
+command -v chromium >/dev/null || need+=(chromium)
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
+command -v curl >/dev/null || need+=(curl)
 if [ "${#need[@]}" -gt 0 ]; then
     apt-get update -q
     apt-get install -y -q "${need[@]}" </dev/null
 fi
+cmake/fetch-httplib.sh </dev/null
+[ -d tests/browser/node_modules/puppeteer-core ] ||
+    (cd tests/browser && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null)
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all DISPLAY=
@@ -27,18 +38,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
+fail() { echo "windows: $*" >&2; exit 1; }
+
 cmake --preset windows </dev/null
 cmake --build --preset windows -j "$(nproc)" </dev/null
-ctest --preset windows -j "$(nproc)" </dev/null
+ctest --preset windows -j "$(nproc)" </dev/null | tee "$work/ctest.log"
+# The preview in Chromium against the .exe: run, not skipped.
+grep -q 'Browser\.ServeEndToEnd \.*   Passed' "$work/ctest.log" || fail "Browser.ServeEndToEnd did not run and pass"
+[ -f build/CMakeCache.txt ] || cmake --preset default </dev/null
 cmake --build --preset default -j "$(nproc)" --target scenario_builder scenario_tool </dev/null
-
-fail() { echo "windows: $*" >&2; exit 1; }
 
 # Only the DLLs of Windows itself.
 for exe in build-windows/bin/scenario_builder.exe build-windows/bin/scenario_tool.exe; do
     x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | while read -r dll; do
         case "${dll,,}" in
-            kernel32.dll | user32.dll | gdi32.dll | shell32.dll | advapi32.dll | msvcrt.dll) ;;
+            kernel32.dll | user32.dll | gdi32.dll | shell32.dll | advapi32.dll | msvcrt.dll | ws2_32.dll) ;;
             *) fail "$exe needs $dll" ;;
         esac
     done
@@ -94,5 +108,34 @@ for case in shipped content-error errore-1250; do
     (cd "$work/compile/$case" && diff -r linux windows -x json -x '*.txt' >/dev/null) || fail "$case: the binaries differ"
     echo "windows: compile $case: status $linux_status, same JSON and files"
 done
+
+# The preview server of the .exe: JSON state, a foreign Host refused, a save
+# seen within a second.
+serve_dir=$work/serve
+mkdir -p "$serve_dir"
+build/bin/scenario_tool descriptions --out "$serve_dir" >/dev/null
+mv "$serve_dir"/*_linea.txt "$serve_dir/linea.txt"
+mv "$serve_dir"/*-.txt "$serve_dir/servizio.txt"
+port=$((20000 + RANDOM % 20000))
+windows_tool=$PWD/build-windows/bin/scenario_tool.exe
+(cd "$serve_dir" && exec "$wine_run" "$windows_tool" serve --route linea.txt \
+    --service servizio.txt --out binari --no-open --port "$port" >serve.out 2>&1 </dev/null) &
+server=$!
+for _ in $(seq 100); do grep -q "127.0.0.1:$port" "$serve_dir/serve.out" && break; sleep 0.1; done
+url=http://127.0.0.1:$port
+curl -sf "$url/stato" | grep -q '^{"version":1,.*"errors":0' || fail "serve: /stato is not the expected JSON"
+[ "$(curl -s -o /dev/null -w '%{http_code}' -H 'Host: evil.example' "$url/stato")" = 403 ] ||
+    fail "serve: a foreign Host is not refused"
+sed 's/0, GROTTE\r$/0, GROTTE NUOVA\r/' "$serve_dir/servizio.txt" >"$serve_dir/nuovo" &&
+    mv "$serve_dir/nuovo" "$serve_dir/servizio.txt"
+saved=$(date +%s%N)
+elapsed() { echo $((($(date +%s%N) - saved) / 1000000)); }
+until curl -s "$url/disegno.svg" | grep -q 'GROTTE NUOVA'; do
+    [ "$(elapsed)" -lt 1000 ] || fail "serve: the save is not shown within a second"
+    sleep 0.05
+done
+echo "windows: serve answered /stato, refused a foreign Host, showed a save after $(elapsed) ms"
+kill -INT "$server"
+wait "$server" || fail "serve: Ctrl-C ended it with status $?"
 
 echo "windows: build, tests and checks took $((SECONDS - started)) s"
