@@ -43,7 +43,7 @@ windows: httplib-windows
 	cmake --preset windows $(CONFIGURE_FLAGS)
 	cmake --build --preset windows -j $(JOBS) --target scenario_builder scenario_tool
 
-# The whole suite cross-compiled and run under Wine (see README, "Windows").
+# The whole suite cross-compiled and run under Wine (see docs/windows.md).
 windows-test: httplib-windows
 	cmake --preset windows $(CONFIGURE_FLAGS)
 	cmake --build --preset windows -j $(JOBS)

@@ -84,17 +84,17 @@ for case in shipped content-error errore-1250; do
         case $case in
             shipped)
                 build/bin/scenario_tool descriptions --out "$dir" >/dev/null
-                mv "$dir"/*_linea.txt "$dir/linea è.txt"
-                mv "$dir"/*-.txt "$dir/servizio.txt" ;;
+                mv "$dir"/*_linea.txt "$dir/prova è_linea.txt"
+                mv "$dir"/*-.txt "$dir/prova è_823-.txt" ;;
             content-error)
-                route_with $'curvad,  100,  200\r\n' >"$dir/linea è.txt"
-                service_with "" >"$dir/servizio.txt" ;;
+                route_with $'curvad,  100,  200\r\n' >"$dir/prova è_linea.txt"
+                service_with "" >"$dir/prova è_823-.txt" ;;
             errore-1250)
-                route_with "" >"$dir/linea è.txt"
-                service_with $'segnale, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0\r\n' >"$dir/servizio.txt" ;;
+                route_with "" >"$dir/prova è_linea.txt"
+                service_with $'segnale, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0\r\n' >"$dir/prova è_823-.txt" ;;
         esac
     done
-    args=(compile --json --route "linea è.txt" --service servizio.txt --out "uscita ì")
+    args=(compile --json --route "prova è_linea.txt" --service "prova è_823-.txt" --out "uscita ì")
     set +e
     (cd "$work/compile/$case/linux" && "$OLDPWD/build/bin/scenario_tool" "${args[@]}" >json 2>/dev/null </dev/null)
     linux_status=$?

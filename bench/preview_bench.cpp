@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "content/description_content.hpp"
 #include "model/file_names.hpp"
 #include "content/scenario_names.hpp"
+#include "format/diagnostics.hpp"
 #include "model/run_state.hpp"
 #include "tool/live_build.hpp"
 #include "tool/live_preview.hpp"
@@ -99,7 +101,44 @@ void drawing(benchmark::State& state, std::int32_t length, std::optional<double>
     for (auto _ : state) benchmark::DoNotOptimize(live.drawing_svg(view));
 }
 
+// The shipped descriptions with `warnings` lines the reader warns about: the
+// cost of the diagnostics alone, for the page and for `compile`'s text.
+const tool::LiveSetup& with_warnings(int warnings) {
+    static std::map<int, std::unique_ptr<tool::LiveSetup>> made;
+    auto& setup = made[warnings];
+    if (setup) return *setup;
+    const auto& shipped = descriptions(0);
+    setup = std::make_unique<tool::LiveSetup>(shipped.setup);
+    std::ifstream in(shipped.setup.route, std::ios::binary);
+    std::string route((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string added;
+    for (int i = 0; i < warnings; ++i) added += "pendenzza,  350,   5\r\n";
+    route.insert(route.rfind("[fine]"), added);
+    setup->route = shipped.dir / ("linea_" + std::to_string(warnings) + "_avvisi.txt");
+    write(setup->route, route);
+    return *setup;
+}
+
+void diagnostics(benchmark::State& state) {
+    const auto& setup = with_warnings(static_cast<int>(state.range(0)));
+    tool::LivePreview live;
+    std::size_t warnings = 0;
+    for (auto _ : state) {
+        live.publish(tool::build_live(setup));
+        const auto r = live.current();
+        std::string text;
+        for (const auto& d : r->diagnostics()) text += format_diagnostic(d, tool::source_line(r->outcome, d));
+        benchmark::DoNotOptimize(live.status_json());
+        warnings = r->warnings();
+    }
+    state.counters["avvisi"] = static_cast<double>(warnings);
+}
+
 void register_all() {
+    benchmark::RegisterBenchmark("Anteprima/diagnostica", diagnostics)
+        ->Arg(10000)
+        ->Arg(20000)
+        ->Unit(benchmark::kMillisecond);
     for (const std::int32_t length : {0, bench::LargestRoute}) {
         const std::string n = name_of(length);
         benchmark::RegisterBenchmark(("Anteprima/compila/" + n).c_str(), compile, length)->Unit(benchmark::kMillisecond);

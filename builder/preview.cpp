@@ -1,4 +1,4 @@
-// A window program for the pictures in the README: "attesa N" shows the
+// A window program for the pictures in docs/windows.md: "attesa N" shows the
 // builder's wait window for N seconds; "errore" runs the compile step on a
 // description with a signal in segment 1, so that `errore` shows its message
 // box. The builder itself never gets there: its descriptions are fixed.

@@ -207,11 +207,14 @@ bool progressive_ordina(RunState& st) {
         e.Num1 = order[i].start;
         e.Num2 = order[i].km;
         e.Num3 = order[i].flag;
-        if (e.Num3 == 1) {
-            const long long raised = static_cast<long long>(e.Num2) + 100;
-            if (!fits_long(raised)) return false;
-            e.Num2 = static_cast<std::int32_t>(raised);
-        }
+    }
+    // Only once all three are in place: a value that cannot take its 100 leaves them reordered.
+    for (int i = 0; i < 3; ++i) {
+        ScenarioEntry& e = slots[KmReferenceTre + i];
+        if (e.Num3 != 1) continue;
+        const long long raised = static_cast<long long>(e.Num2) + 100;
+        if (!fits_long(raised)) return false;
+        e.Num2 = static_cast<std::int32_t>(raised);
     }
     return true;
 }

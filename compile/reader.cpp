@@ -52,15 +52,17 @@ void Reader::run() {
 
 // ---- fields -----------------------------------------------------------------
 
-void Reader::open(DescriptionSource& source, std::string& bytes) {
+std::string_view Reader::open(DescriptionSource& source, std::string& storage) {
     // A description that cannot be loaded is not to be blamed on the one read before it.
     fields_ = nullptr;
     source_name_ = source.display_name();
     advice_.open(source_name_, {});
-    if (!source.load(bytes)) throw ReadFailure{"descrizione mancante o illeggibile", true};
-    advice_.open(source_name_, bytes);
-    reader_.emplace(bytes);
+    const auto bytes = source.text(storage);
+    if (!bytes) throw ReadFailure{"descrizione mancante o illeggibile", true};
+    advice_.open(source_name_, *bytes);
+    reader_.emplace(*bytes);
     fields_ = &*reader_;
+    return *bytes;
 }
 
 // The keyword field goes through LineBuffer.
@@ -226,7 +228,7 @@ Next Reader::route_stage() {
         advice_.file_error(101);
         return Next::Return;
     }
-    open(d_.route, route_bytes_);
+    route_text_ = open(d_.route, route_bytes_);
     std::optional<std::pair<Text, FieldPlace>> near_miss;
     for (;;) {
         const Text& field = keyword();

@@ -190,7 +190,8 @@ void ReaderAdvice::warn(int code, const FieldPlace& at, const std::string& messa
 }
 
 std::string ReaderAdvice::field_text(const FieldPlace& at) const {
-    const std::string_view line = FieldReader::line_text(bytes_, at.line);
+    if (!lines_) lines_.emplace(bytes_);
+    const std::string_view line = lines_->line(bytes_, at.line);
     if (at.column < 1 || static_cast<std::size_t>(at.column - 1) > line.size()) return {};
     const std::size_t from = static_cast<std::size_t>(at.column - 1);
     const std::size_t to = std::min(line.size(), static_cast<std::size_t>(std::max(at.end_column - 1, at.column - 1)));

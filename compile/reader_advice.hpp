@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "format/diagnostics.hpp"
+#include "format/line_index.hpp"
 #include "format/field_reader.hpp"
 #include "model/run_state.hpp"
 
@@ -25,8 +26,9 @@ public:
     void open(std::string name, std::string_view bytes) {
         file_ = std::move(name);
         bytes_ = bytes;
+        lines_.reset();
     }
-    void close() { bytes_ = {}; }
+    void close() { open(file_, {}); }
 
     // `position`: the route position in metres the line concerns, when it names one.
     void error(std::int32_t code, const FieldPlace& at, const std::string& detail = "",
@@ -64,6 +66,7 @@ private:
     Diagnostics* sink_;
     std::string file_;
     std::string_view bytes_;
+    mutable std::optional<LineIndex> lines_;  // built at the first field quoted
 };
 
 // Italian name of a segment's object kind.

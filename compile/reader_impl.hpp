@@ -53,7 +53,8 @@ public:
 
 private:
     // ---- fields (reader.cpp) ------------------------------------------------
-    void open(DescriptionSource& source, std::string& bytes);
+    // The description's bytes, loaded into `storage` unless the source holds them itself.
+    std::string_view open(DescriptionSource& source, std::string& storage);
     bool at_end() { return fields_->at_end(); }
     const Text& keyword();
     Text text();
@@ -123,6 +124,7 @@ private:
     ReaderAdvice advice_;
     bool recovering_;
     std::string route_bytes_, service_bytes_;
+    std::string_view route_text_;  // the route as read, in route_bytes_ or in its source
     std::optional<FieldReader> reader_;
     FieldReader* fields_ = nullptr;
     std::string source_name_;

@@ -299,7 +299,7 @@ void Reader::finish_service() {
     set_error(st_, 2);
     if (!advice_.listening()) return;
     // Adding 100 keeps a multiple of 50 one, so the line to blame is one whose values are not.
-    advice_.open(d_.route.display_name(), route_bytes_);
+    advice_.open(d_.route.display_name(), route_text_);
     for (int i = 0; i < 3; ++i) {
         if (!reference_bad_[i]) continue;
         advice_.error(2, reference_place_[i], "posizione o valore non multiplo di 50");

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the two Windows windows: the builder's wait
+# Takes the pictures in docs/windows.md of the two Windows windows: the builder's wait
 # window and the message box of `errore` 1250. Runs the Windows programs
 # under Wine on a virtual X display (Xvfb) and crops a screenshot of it.
 #

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "format/diagnostics.hpp"
 #include "platform/encoding.hpp"
@@ -25,6 +26,12 @@ public:
     virtual std::string display_name() const = 0;  // UTF-8, for messages
     virtual bool exists() = 0;
     virtual bool load(std::string& bytes) = 0;  // false: unreadable
+    // The bytes to read: loaded into `storage`, or the source's own when it
+    // holds them, so that a text in memory is not copied; nullopt: unreadable.
+    virtual std::optional<std::string_view> text(std::string& storage) {
+        if (!load(storage)) return std::nullopt;
+        return std::string_view(storage);
+    }
     // Called when the reader is done with the description; false: it failed.
     virtual bool consume() = 0;
 };
@@ -75,6 +82,10 @@ public:
         bytes = *bytes_;
         return true;
     }
+    std::optional<std::string_view> text(std::string&) override {
+        if (!exists()) return std::nullopt;
+        return std::string_view(*bytes_);
+    }
     bool consume() override {
         consumed_ = true;
         return true;
@@ -85,6 +96,27 @@ private:
     std::string name_;
     std::optional<std::string> bytes_;
     bool consumed_ = false;
+};
+
+// A description another part of the program holds in memory, read where it
+// lies; it must outlive the reading. nullopt = missing.
+class BorrowedDescription final : public DescriptionSource {
+public:
+    BorrowedDescription(std::string name, std::optional<std::string_view> bytes)
+        : name_(std::move(name)), bytes_(bytes) {}
+    std::string display_name() const override { return name_; }
+    bool exists() override { return bytes_.has_value(); }
+    bool load(std::string& bytes) override {
+        if (!bytes_) return false;
+        bytes.assign(*bytes_);
+        return true;
+    }
+    std::optional<std::string_view> text(std::string&) override { return bytes_; }
+    bool consume() override { return true; }
+
+private:
+    std::string name_;
+    std::optional<std::string_view> bytes_;
 };
 
 struct Descriptions {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "format/line_index.hpp"
+
 namespace sb {
 namespace {
 
@@ -155,17 +157,7 @@ bool FieldReader::read_byte(std::uint8_t& out) {
 }
 
 std::string_view FieldReader::line_text(std::string_view bytes, int line) {
-    // Counts line ends the way the reader does: CR LF, LF or a lone CR.
-    std::size_t start = 0;
-    for (int l = 1; l < line; ++l) {
-        while (start < bytes.size() && !is_line_end(bytes[start])) ++start;
-        if (start >= bytes.size()) return {};
-        if (bytes[start] == '\r' && start + 1 < bytes.size() && bytes[start + 1] == '\n') ++start;
-        ++start;
-    }
-    std::size_t stop = start;
-    while (stop < bytes.size() && !is_line_end(bytes[stop])) ++stop;
-    return bytes.substr(start, stop - start);
+    return LineIndex().line(bytes, line);
 }
 
 }  // namespace sb

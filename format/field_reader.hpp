@@ -35,7 +35,7 @@ public:
     FieldPlace place() const { return place_; }
     // Drops what is left of the current line, for a reader that goes on after a mistake.
     void skip_rest_of_line();
-    // The whole line that starts at line `line`, for showing it to a person.
+    // The whole line `line`, for showing it to a person once; many lines go through a LineIndex.
     static std::string_view line_text(std::string_view bytes, int line);
 
 private:

@@ -62,7 +62,7 @@ struct PlanSummary {
 
 PlanSummary summarize_plan(const DecodedPlan& plan);
 
-// Kind names: the identifier of compile/tables.hpp and an Italian label; nullptr when unknown.
+// Kind names: the identifier of model/tables.hpp and an Italian label; nullptr when unknown.
 const char* segment_kind_name(std::uint8_t kind);
 const char* segment_kind_label(std::uint8_t kind);
 

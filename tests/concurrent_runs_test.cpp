@@ -213,6 +213,35 @@ TEST(FolderLock, CompileWaitsForTheFolderUntilItIsFree) {
 
 #endif
 
+// The folder is held only while binary files are written: a compile that ends
+// with none to write (no route length, or `errore` 1250) never waits for it.
+TEST(FolderLock, CompileWithNothingToWriteDoesNotWaitForTheFolder) {
+    TempDir dir;
+    ASSERT_EQ(test::run_process({SB_TOOL_PATH, "descriptions", "--out", "."}, dir.path()).status, 0);
+    const std::string service = "Canicattì_ZivuzodazI_823-.txt";
+    test::spit(dir / "senza_lunghezza.txt", "[generale]\r\n[fine]\r\n");
+    std::string first_segment = test::slurp(dir / service);
+    first_segment.replace(first_segment.find("segnale,    7350"), 16, "segnale,       0");
+    test::spit(dir / "servizio_1250.txt", first_segment);
+    fs::create_directory(dir / "out");
+    FolderLock other_run;
+    ASSERT_EQ(other_run.acquire(dir / "out", std::chrono::milliseconds(0), [] {}), 0);
+    const struct {
+        const char *route, *service;
+        int status;
+    } cases[] = {{"senza_lunghezza.txt", service.c_str(), 4},
+                 {"Canicattì_ZivuzodazI_linea.txt", "servizio_1250.txt", 3}};
+    for (const auto& c : cases) {
+        const auto run = test::run_process(
+            {SB_TOOL_PATH, "compile", "--route", c.route, "--service", c.service, "--out", "out", "--name", "n", "--train", "1"},
+            dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_FALSE(contains(run.err, "in attesa")) << run.err;
+    }
+    // Only the lock file of the run that holds the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+}
+
 // The lock file goes with its last holder, and a run that waited on it while
 // the holder let go holds the folder alone: a third run finds it busy instead
 // of locking a second lock file.
@@ -290,7 +319,8 @@ TEST(ConcurrentRuns, CompilesIntoOneFolderNeverMixTheirSets) {
         const std::string route = "linea" + length + ".txt";
         test::spit(dir / route, "[generale]\r\nlunghezza percorso, " + length +
                                     "\r\n[curve]\r\ncurvad, 300, 400, 1000\r\n[fine]\r\n");
-        commands.push_back({SB_TOOL_PATH, "compile", "--route", route, "--service", service, "--out", "out"});
+        commands.push_back({SB_TOOL_PATH, "compile", "--route", route, "--service", service, "--name",
+                            "Canicattì_ZivuzodazI", "--out", "out"});
         std::vector<std::string> alone = commands.back();
         alone.back() = "solo" + length;
         test::run_process(alone, dir.path());

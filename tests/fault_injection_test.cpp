@@ -366,7 +366,10 @@ public:
 
 private:
     TempDir work_;
-    std::filesystem::path route_ = work_ / "linea.txt", service_ = work_ / "servizio.txt", out_ = work_ / "uscita";
+    // Named as the builder names them, so that the binary files take the shipped names.
+    std::filesystem::path route_ = work_.path() / path_from_utf8(name_of(OutputFile::RouteDescription));
+    std::filesystem::path service_ = work_.path() / path_from_utf8(name_of(OutputFile::ServiceDescription));
+    std::filesystem::path out_ = work_ / "uscita";
 };
 
 TEST(FaultInjection, EveryFailingOperationOfAToolCompileLosesNothing) {

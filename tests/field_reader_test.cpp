@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/field_reader.hpp"
+#include "format/line_index.hpp"
 #include "format/keywords.hpp"
 
 namespace sb {
@@ -98,6 +99,45 @@ TEST(FieldReader, RecordsLineAndColumnOfEachField) {
     EXPECT_EQ(FieldReader::line_text("a\r\nbb, 1\r\nc", 2), "bb, 1");
     EXPECT_EQ(FieldReader::line_text("a\rb\nc", 3), "c");
     EXPECT_EQ(FieldReader::line_text("a", 5), "");
+}
+
+// The lines of `text` one by one, the plain way: CR LF, LF or a lone CR ends a line.
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\r' || text[i] == '\n') lines.emplace_back();
+        else lines.back() += text[i];
+    }
+    return lines;
+}
+
+// The index finds every line as a plain split would, across its marks:
+// many short lines, blank lines, lines longer than a mark's span, every kind of line end.
+TEST(LineIndex, FindsEachLineAsAScanFromTheStartWould) {
+    std::string mixed;
+    const char* ends[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\r"};
+    for (int i = 0; i < 3000; ++i) {
+        const std::size_t length = i % 97 == 0 ? 5000 + static_cast<std::size_t>(i) : static_cast<std::size_t>(i % 13);
+        mixed += std::string(length, static_cast<char>('a' + i % 26));
+        mixed += ends[i % 5];
+    }
+    const std::string texts[] = {"", "a", "a\r\nbb, 1\r\nc", "a\rb\nc", "\n\n\n", "x\r", mixed, mixed + "coda"};
+    for (const std::string& text : texts) {
+        const LineIndex index(text);
+        const std::vector<std::string> lines = split_lines(text);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(index.line(text, static_cast<int>(i + 1)), lines[i]) << "line " << i + 1;
+        // Before the first and past the last line there is nothing, whatever the index remembers.
+        EXPECT_EQ(index.line(text, 0), "");
+        EXPECT_EQ(index.line(text, static_cast<int>(lines.size()) + 1), "");
+    }
+    const LineIndex index(mixed);
+    EXPECT_EQ(index.line(mixed, 1), std::string(5000, 'a'));
+    EXPECT_EQ(index.line(mixed, 3), "cc");
+    // A fraction of the lines is remembered, so that the index stays small beside the text.
+    EXPECT_LT(index.marks(), 3000u / 8);
+    EXPECT_GT(index.marks(), 1u);
 }
 
 TEST(Keywords, CurveSideAndClass) {

@@ -54,8 +54,8 @@ TEST_F(HostileInput, FifoInPlaceOfAFileIsRefusedWithoutWaiting) {
         if (e.path().filename() != folder_lock_name) set_files.push_back(e.path().filename().string());
     ASSERT_EQ(set_files.size(), 3u);
     const std::vector<std::vector<std::string>> cases = {
-        {"compile", "--route", "fifo", "--service", service_, "--out", "out"},
-        {"compile", "--route", route_, "--service", "fifo", "--out", "out", "--json"},
+        {"compile", "--route", "fifo", "--service", service_, "--out", "out", "--name", "n", "--train", "1"},
+        {"compile", "--route", route_, "--service", "fifo", "--out", "out", "--json", "--name", "n", "--train", "1"},
         {"inspect", "--kind", "dat", "fifo"},
         {"inspect", "--kind", "plan", "--json", "fifo"},
     };
@@ -84,8 +84,8 @@ TEST_F(HostileInput, FifoInPlaceOfAFileIsRefusedWithoutWaiting) {
 // Windows has no FIFOs in folders; its devices answer to any name.
 TEST_F(HostileInput, DeviceInPlaceOfAFileIsRefusedWithoutWaiting) {
     const std::vector<std::vector<std::string>> cases = {
-        {"compile", "--route", "NUL", "--service", service_, "--out", "out"},
-        {"compile", "--route", route_, "--service", "CON", "--out", "out", "--json"},
+        {"compile", "--route", "NUL", "--service", service_, "--out", "out", "--name", "n", "--train", "1"},
+        {"compile", "--route", route_, "--service", "CON", "--out", "out", "--json", "--name", "n", "--train", "1"},
         {"inspect", "--kind", "dat", "NUL"},
     };
     for (const auto& args : cases) {
@@ -102,7 +102,8 @@ TEST_F(HostileInput, DescriptionAboveTheLimitIsRefusedBeforeReading) {
     // Sparse: refused by its size alone, so the test needs neither the disk nor the memory.
     fs::copy_file(dir_ / route_, dir_ / "grande.txt");
     fs::resize_file(dir_ / "grande.txt", max_description_bytes + 1);
-    const Outcome run = tool_within({"compile", "--route", "grande.txt", "--service", service_, "--out", "out"});
+    const Outcome run =
+        tool_within({"compile", "--route", "grande.txt", "--service", service_, "--out", "out", "--name", "n", "--train", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "La descrizione \"grande.txt\" è troppo grande: supera il limite di 256 MB"))
         << run.err;
@@ -174,8 +175,8 @@ TEST_F(HostileInput, JsonStatoNeverSaysOkForAFailure) {
         const char* stato;
     } cases[] = {
         {{"--route", route_, "--service", service_, "--out", "out"}, 0, "ok"},
-        {{"--route", "errata.txt", "--service", service_, "--out", "out"}, 2, "errori"},
-        {{"--route", "nessuna.txt", "--service", service_, "--out", "out"}, 4, "errori"},
+        {{"--route", "errata.txt", "--service", service_, "--out", "out", "--name", "n", "--train", "1"}, 2, "errori"},
+        {{"--route", "nessuna.txt", "--service", service_, "--out", "out", "--name", "n", "--train", "1"}, 4, "errori"},
         {{"--route", route_, "--service", service_, "--out", "file"}, 1, "errore_file"},
         {{"--route", route_, "--service", service_, "--out", "out", "--name", "a\nb"}, 1, "uso"},
         {{"--route", route_, "--service", service_}, 1, "uso"},

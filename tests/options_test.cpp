@@ -46,5 +46,53 @@ TEST(Options, ReportsMistakes) {
     }
 }
 
+constexpr OptionSpec sample_options[] = {
+    {"--route", "FILE", "descrizione della linea (obbligatoria)", {}, true},
+    NameOption,
+    {"--encoding", "CODIFICA", "prima riga\nseconda riga"},
+    {"--avvisi", {}, "un avviso conta come errore", "--warnings"},
+};
+const CommandSpec sample{"Uso: prova\n\n", sample_options, "\nFine.\n", 17};
+
+TEST(OptionSpecs, OneDeclarationDrivesTheParser) {
+    Options o(sample);
+    ASSERT_EQ(o.parse({"--route=r", "--warnings", "-h"}), std::nullopt);
+    EXPECT_EQ(o.get("--route"), "r");
+    EXPECT_TRUE(o.has("--avvisi")) << "an alias counts as its option";
+    EXPECT_TRUE(o.help()) << "-h is --help";
+    // Both spellings at once were always accepted; the same spelling twice was not.
+    EXPECT_EQ(o.parse({"--avvisi", "--warnings"}), std::nullopt);
+    EXPECT_EQ(o.parse({"--warnings", "--warnings"}), "l'opzione --warnings è ripetuta");
+
+    const struct {
+        Args args;
+        std::optional<std::string> mistake;
+    } cases[] = {
+        {{"--route", "r"}, std::nullopt},
+        {{}, "manca l'opzione --route"},
+        {{"--route="}, "il valore di --route non può essere vuoto"},
+        {{"--route", "r", "x"}, "argomento inatteso \"x\""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(o.parse(c.args), std::nullopt);
+        EXPECT_EQ(o.check(), c.mistake) << testing::PrintToString(c.args);
+    }
+}
+
+TEST(OptionSpecs, HelpListsEveryOptionInItsColumn) {
+    EXPECT_EQ(help_text(sample, {"Nome_di_prova", "42"}),
+              "Uso: prova\n\n"
+              "Opzioni:\n"
+              "  --route FILE   descrizione della linea (obbligatoria)\n"
+              "  --name NOME    nome dello scenario (predefinito: Nome_di_prova)\n"
+              "  --encoding CODIFICA\n"
+              "                 prima riga\n"
+              "                 seconda riga\n"
+              "  --avvisi, --warnings\n"
+              "                 un avviso conta come errore\n"
+              "  --help         mostra questo aiuto\n"
+              "\nFine.\n");
+}
+
 }  // namespace
 }  // namespace sb::tool

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "compile/placement.hpp"
@@ -467,6 +469,33 @@ TEST(ProgressiveOrdina, Orders) {
         put(82, c.d);
         put(83, c.u);
         progressive_ordina(st);
+        EXPECT_EQ(get(81), c.s81) << c.name;
+        EXPECT_EQ(get(82), c.s82) << c.name;
+        EXPECT_EQ(get(83), c.s83) << c.name;
+    }
+}
+
+// The references are reordered before any value is raised: a value that cannot take its 100
+// (a read failure) leaves every slot as the reordering and the raises before it made it.
+TEST(ProgressiveOrdina, AValueThatCannotTakeItsHundredLeavesTheReorderedSlots) {
+    using Ref = std::array<std::int32_t, 3>;
+    const struct {
+        const char* name;
+        Ref t, d, u;
+        Ref s81, s82, s83;
+    } cases[] = {
+        {"first slot", {0, 0, 0}, {0, 0, 0}, {0, 2147483600, 1}, {0, 2147483600, 1}, {0, 0, 0}, {0, 0, 0}},
+        {"second slot, after the first was raised", {100, 3, 0}, {300, 5, 1}, {200, 2147483600, 1},
+         {300, 105, 1}, {200, 2147483600, 1}, {100, 3, 0}},
+    };
+    for (const auto& c : cases) {
+        RunState st;
+        for (const auto& [slot, r] : {std::pair{81, c.t}, std::pair{82, c.d}, std::pair{83, c.u}})
+            std::tie(st.Scenario[slot].Num1, st.Scenario[slot].Num2, st.Scenario[slot].Num3) = std::tuple(r[0], r[1], r[2]);
+        EXPECT_FALSE(progressive_ordina(st)) << c.name;
+        const auto get = [&](int slot) {
+            return Ref{st.Scenario[slot].Num1, st.Scenario[slot].Num2, st.Scenario[slot].Num3};
+        };
         EXPECT_EQ(get(81), c.s81) << c.name;
         EXPECT_EQ(get(82), c.s82) << c.name;
         EXPECT_EQ(get(83), c.s83) << c.name;

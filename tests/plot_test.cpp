@@ -670,6 +670,20 @@ TEST_F(PlotCommand, DrawsTheShippedScenario) {
     EXPECT_GT(panel(*root, "planimetria").count_class("freccia"), 0u);
 }
 
+TEST_F(PlotCommand, FindsTheOneScenarioOfItsFolderWhateverItsName) {
+    ASSERT_EQ(tool({"descriptions", "--out", "src", "--name", "cuneo_limone", "--train", "4321"}).status, 0);
+    ASSERT_EQ(tool({"compile", "--route", "src/cuneo_limone_linea.txt", "--service", "src/cuneo_limone_4321-.txt",
+                    "--out", "scenario"})
+                  .status,
+              0);
+    const Outcome r = tool({"plot", "--dir", "scenario", "--out", "p.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto root = parse_svg(slurp(dir_ / "p.svg"));
+    ASSERT_TRUE(root);
+    EXPECT_NE(root->find_id("planimetria"), nullptr);
+}
+
 TEST_F(PlotCommand, DrawsARangeIntoAFolderItCreates) {
     compile_shipped();
     const Outcome r = tool({"plot", "--dir", "scenario", "--out", "nuova/cartella/p.svg", "--da", "17,5", "--a", "20"});
@@ -750,11 +764,22 @@ TEST_F(PlotCommand, RefusesWhatItCannotDrawWithAnItalianReason) {
         const char* message;
     };
     const std::vector<std::string> plain = {"plot", "--dir", "scenario", "--out", "p.svg"};
+    std::vector<std::string> named = plain;
+    named.insert(named.end(), {"--name", "Canicattì_ZivuzodazI", "--train", "823"});
     const std::vector<Case> cases = {
-        {"segment file missing", [](const fs::path& d) { fs::remove(d / "Canicattì_ZivuzodazI_823.dat"); }, plain,
+        {"segment file missing", [](const fs::path& d) { fs::remove(d / "Canicattì_ZivuzodazI_823.dat"); }, named,
          "manca il file dei segmenti"},
-        {"scenario file missing", [](const fs::path& d) { fs::remove(d / "Canicattì_ZivuzodazI_823.sim"); }, plain,
+        {"scenario file missing", [](const fs::path& d) { fs::remove(d / "Canicattì_ZivuzodazI_823.sim"); }, named,
          "manca il file dello scenario"},
+        {"no scenario in the folder", [](const fs::path& d) { fs::remove(d / "Canicattì_ZivuzodazI_823.sim"); }, plain,
+         "nella cartella \"scenario\" non c'è nessuno scenario compilato"},
+        {"two scenarios in the folder",
+         [](const fs::path& d) {
+             fs::copy(d / "Canicattì_ZivuzodazI_823.dat", d / "Canicattì_ZivuzodazI_824.dat");
+             fs::copy(d / "Canicattì_ZivuzodazI_823.sim", d / "Canicattì_ZivuzodazI_824.sim");
+         },
+         plain, "ci sono 2 scenari: indicare quale con --name e --train:\n"
+                "  --name \"Canicattì_ZivuzodazI\" --train \"823\"\n  --name \"Canicattì_ZivuzodazI\" --train \"824\""},
         {"segment file cut short",
          [](const fs::path& d) { fs::resize_file(d / "Canicattì_ZivuzodazI_823.dat", 15 * 3 + 7); }, plain,
          "il file dei segmenti"},
@@ -762,7 +787,9 @@ TEST_F(PlotCommand, RefusesWhatItCannotDrawWithAnItalianReason) {
          [](const fs::path& d) { spit(d / "Canicattì_ZivuzodazI_linea.dat", std::string("\x09\x00", 2)); }, plain,
          "la planimetria"},
         {"another train number", [](const fs::path&) {}, {"plot", "--dir", "scenario", "--train", "999", "--out", "p.svg"},
-         "Canicattì_ZivuzodazI_999.dat"},
+         "nessuno scenario ha il nome e il numero del treno indicati; ci sono:\n  --name \"Canicattì_ZivuzodazI\""},
+        {"another scenario named", [](const fs::path&) {},
+         {"plot", "--dir", "scenario", "--name", "x", "--train", "999", "--out", "p.svg"}, "x_999.dat"},
         {"no output named", [](const fs::path&) {}, {"plot", "--dir", "scenario"}, "manca l'opzione --out"},
         {"range backwards", [](const fs::path&) {},
          {"plot", "--dir", "scenario", "--out", "p.svg", "--da", "20", "--a", "10"}, "minore di quello di --a"},

@@ -13,6 +13,7 @@
 
 #include "content/scenario_names.hpp"
 #include "format/diagnostics.hpp"
+#include "format/line_index.hpp"
 #include "platform/encoding.hpp"
 #include "tests/tool_process.hpp"
 #include "tool/live_build.hpp"
@@ -74,7 +75,8 @@ TEST_F(LiveBuild, WritesWhatCompileWritesAndNothingElse) {
     EXPECT_TRUE(std::regex_match(tool::status_line(r),
                                  std::regex("compilato alle \\d\\d:\\d\\d:\\d\\d in \\d+ ms: 0 errori, 0 avvisi")))
         << tool::status_line(r);
-    ASSERT_EQ(tool({"compile", "--route", route_.string(), "--service", service_.string(), "--out", "compilati"}).status, 0);
+    ASSERT_EQ(tool({"compile", "--route", route_.string(), "--service", service_.string(), "--out", "compilati", "--name",
+              "Canicattì_ZivuzodazI", "--train", "823"}).status, 0);
     for (const char* name : {"Canicattì_ZivuzodazI_linea.dat", "Canicattì_ZivuzodazI_823.sim", "Canicattì_ZivuzodazI_823.dat"})
         EXPECT_EQ(slurp(dir_ / "anteprima" / name), slurp(dir_ / "compilati" / name)) << name;
     // The descriptions are the author's: read, never touched.
@@ -162,7 +164,8 @@ TEST_F(LiveBuild, ShowsWhatCompileTellsAndWritesWhatItWrites) {
         setup_.out = dir_ / "anteprima";
         const auto r = tool::build_live(setup_);
         const Outcome compiled =
-            tool({"compile", "--route", route_.string(), "--service", service_.string(), "--out", "compilati"});
+            tool({"compile", "--route", route_.string(), "--service", service_.string(), "--out", "compilati", "--name",
+              "Canicattì_ZivuzodazI", "--train", "823"});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(compiled.status, c.status);
         std::string told;
@@ -197,7 +200,7 @@ TEST_F(LiveBuild, ServeRefusesToWriteOverADescription) {
     fs::rename(service_, dir_ / "Canicattì_ZivuzodazI_823.sim");
     const std::string before = slurp(dir_ / "Canicattì_ZivuzodazI_823.sim");
     const Outcome r = tool({"serve", "--route", route_.string(), "--service", "Canicattì_ZivuzodazI_823.sim", "--out",
-                            ".", "--no-open", "--port", "0"});
+                            ".", "--no-open", "--port", "0", "--name", "Canicattì_ZivuzodazI", "--train", "823"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("sostituirebbe la descrizione"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(dir_ / "Canicattì_ZivuzodazI_823.sim"), before);
@@ -214,6 +217,10 @@ TEST_F(LiveBuild, ServeUsageMistakesEndAtOnceWithAReason) {
         {{"serve", "--route", "linea.txt", "--service", "servizio.txt", "--port", "porta"}, "da 0 a 65535"},
         {{"serve", "--route", "linea.txt", "--service", "servizio.txt", "--port", "70000"}, "da 0 a 65535"},
         {{"serve", "--route", "linea.txt", "--service", "servizio.txt", "in_più"}, "argomento inatteso"},
+        {{"serve", "--route", "linea.txt", "--service", "servizio.txt"},
+         "\"linea.txt\" non ha la forma NOME_linea.txt: indicare il nome dello scenario con --name"},
+        {{"serve", "--route", "a_linea.txt", "--service", "servizio.txt", "--name", "b"},
+         "\"servizio.txt\" non ha la forma a_NUMERO-.txt: indicare il numero del treno con --train"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -221,6 +228,29 @@ TEST_F(LiveBuild, ServeUsageMistakesEndAtOnceWithAReason) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+// A long list reaches the page cut, the errors first, with a count of the rest.
+TEST(LivePreview, PageListIsBoundedAndKeepsErrorsFirst) {
+    tool::LivePreview live;
+    tool::LiveResult r;
+    r.outcome.route_name = "a.txt";
+    for (int i = 1; i <= 700; ++i) {
+        r.outcome.route_text += "pendenzza, 1\r\n";
+        r.outcome.diagnostics.push_back({Severity::Warning, 201, "parola", "a.txt", i, 1, 10, {}});
+    }
+    r.outcome.diagnostics.push_back({Severity::Error, 25, "campo", "a.txt", 701, 1, 2, {}});
+    r.outcome.route_lines = LineIndex(r.outcome.route_text);
+    live.publish(r);
+    const std::string json = live.status_json();
+    std::size_t shown = 0;
+    for (std::size_t at = json.find("\"severity\""); at != std::string::npos; at = json.find("\"severity\"", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 500u);
+    EXPECT_NE(json.find("\"errors\":1,\"warnings\":700"), std::string::npos) << json.substr(0, 300);
+    EXPECT_NE(json.find("\"severity\":\"errore\",\"code\":25"), std::string::npos);
+    EXPECT_NE(json.find("\"diagnostics_left_out\":201"), std::string::npos) << json.substr(json.size() - 200);
+    EXPECT_NE(json.find("\"source_line\":\"pendenzza, 1\""), std::string::npos);
 }
 
 TEST(LivePreview, WakesWaitersOnEveryCompileAndOnStop) {

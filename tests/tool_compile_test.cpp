@@ -66,11 +66,15 @@ void expect_one_json_object(const std::string& out) {
 
 class CompileCommand : public testing_tool::ToolTest {
 protected:
-    // Writes the two descriptions into the temporary directory and compiles them into "out".
+    // Writes the two descriptions into the temporary directory and compiles them into "out",
+    // named "prova" and "1" unless `extra` names them.
     Outcome compile(const std::string& route, const std::string& service, std::vector<std::string> extra = {}) {
         spit(dir_ / "linea.txt", route);
         spit(dir_ / "servizio.txt", service);
         std::vector<std::string> args = {"compile", "--route", "linea.txt", "--service", "servizio.txt", "--out", "out"};
+        for (const auto& [option, value] : {std::pair{"--name", "prova"}, std::pair{"--train", "1"}})
+            if (std::none_of(extra.begin(), extra.end(), [&](const std::string& a) { return a.starts_with(option); }))
+                args.insert(args.end(), {option, value});
         args.insert(args.end(), extra.begin(), extra.end());
         return tool(args);
     }
@@ -200,7 +204,8 @@ TEST_F(CompileCommand, ExitStatuses) {
         EXPECT_FALSE(fs::exists(dir_ / "out"));
     }
     // A missing route is the reader's 101 and leaves no table to write.
-    const Outcome missing = tool({"compile", "--route", "nessuno.txt", "--service", "nessuno.txt", "--out", "out"});
+    const Outcome missing =
+        tool({"compile", "--route", "nessuno.txt", "--service", "nessuno.txt", "--out", "out", "--name", "n", "--train=1"});
     EXPECT_EQ(missing.status, 4);
     EXPECT_TRUE(contains(missing.err, "errore 101")) << missing.err;
 }
@@ -218,7 +223,8 @@ TEST_F(CompileCommand, RefusesToWriteOverADescription) {
     spit(dir_ / (shipped_name + "_823.dat"), route);
     spit(dir_ / "servizio.txt", service_with(""));
     const Outcome r =
-        tool({"compile", "--route", shipped_name + "_823.dat", "--service", "servizio.txt", "--out", "."});
+        tool({"compile", "--route", shipped_name + "_823.dat", "--service", "servizio.txt", "--out", ".", "--name",
+              shipped_name, "--train", "823"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "sostituirebbe la descrizione")) << r.err;
     EXPECT_EQ(slurp(dir_ / (shipped_name + "_823.dat")), route);
@@ -293,8 +299,8 @@ TEST_F(CompileCommand, WritesTheBinaryFilesUnderTheirNames) {
         std::vector<std::string> extra;
         std::vector<std::string> files;
     } cases[] = {
-        {"defaults", {}, {shipped_name + "_823.dat", shipped_name + "_823.sim", shipped_name + "_linea.dat"}},
-        {"no plan", {"--no-plan"}, {shipped_name + "_823.dat", shipped_name + "_823.sim"}},
+        {"given names", {}, {"prova_1.dat", "prova_1.sim", "prova_linea.dat"}},
+        {"no plan", {"--no-plan"}, {"prova_1.dat", "prova_1.sim"}},
         {"other names", {"--name", "Prova è", "--train=17"}, {"Prova è_17.dat", "Prova è_17.sim", "Prova è_linea.dat"}},
     };
     for (const auto& c : cases) {
@@ -316,12 +322,46 @@ TEST_F(CompileCommand, WritesTheBinaryFilesUnderTheirNames) {
     }
 }
 
+// Without --name and --train the files take the descriptions' names, never the shipped scenario's.
+TEST_F(CompileCommand, NamesComeFromTheDescriptionsOrTheCommandRefuses) {
+    const struct {
+        const char* route;
+        const char* service;
+        std::vector<std::string> extra;
+        std::vector<std::string> files;  // none: refused with status 1
+        const char* refusal;
+    } cases[] = {
+        {"cuneo_limone_linea.txt", "cuneo_limone_4321-.txt", {},
+         {"cuneo_limone_4321.dat", "cuneo_limone_4321.sim", "cuneo_limone_linea.dat"}, ""},
+        {"cuneo_limone_linea.txt", "cuneo_limone_4321-.txt", {"--train", "9"},
+         {"cuneo_limone_9.dat", "cuneo_limone_9.sim", "cuneo_limone_linea.dat"}, ""},
+        {"mia_linea.txt", "servizio.txt", {}, {},
+         "\"servizio.txt\" non ha la forma mia_NUMERO-.txt: indicare il numero del treno con --train"},
+        {"linea.txt", "linea_1-.txt", {}, {},
+         "\"linea.txt\" non ha la forma NOME_linea.txt: indicare il nome dello scenario con --name e il numero del "
+         "treno con --train"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        fs::remove_all(dir_ / "out");
+        spit(dir_ / c.route, shipped_route());
+        spit(dir_ / c.service, shipped_service());
+        std::vector<std::string> args = {"compile", "--route", c.route, "--service", c.service, "--out", "out"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome r = tool(args);
+        EXPECT_EQ(r.status, c.files.empty() ? 1 : 0) << r.err;
+        EXPECT_EQ(names_in(dir_ / "out"), c.files);
+        EXPECT_TRUE(contains(r.err, c.refusal)) << r.err;
+        EXPECT_FALSE(contains(r.out + r.err, shipped_name));
+    }
+}
+
 TEST_F(CompileCommand, ContentErrorStillWritesTheBinaryFiles) {
     const Outcome r = compile(route_with("curvad,  100,  200\r\n"), service_with(""), {"--json"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(names_in(dir_ / "out").size(), 3u);
     const std::string separator = fs::path::preferred_separator == '/' ? "/" : "\\\\";  // as JSON writes it
-    EXPECT_TRUE(contains(r.out, "\"outputs\":[\"out" + separator + shipped_name + "_linea.dat\",")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\"outputs\":[\"out" + separator + "prova_linea.dat\",")) << r.out;
 }
 
 TEST_F(CompileCommand, ObjectInTheFirstSegmentEndsWithErroreAndNoBinaryFile) {

@@ -515,7 +515,8 @@ std::string object_lines(const std::string& listing) {
 TEST_F(InspectCommand, ReadsBackWhatCompileWrote) {
     spit(dir_ / "linea.txt", document_bytes(route_description_lines()));
     spit(dir_ / "servizio.txt", document_bytes(service_description_lines()));
-    const Outcome c = tool({"compile", "--route", "linea.txt", "--service", "servizio.txt", "--out", "out"});
+    const Outcome c = tool({"compile", "--route", "linea.txt", "--service", "servizio.txt", "--out", "out", "--name",
+                            "Canicattì_ZivuzodazI", "--train", "823"});
     ASSERT_EQ(c.status, 0) << c.err;
     const std::string base = "out/Canicattì_ZivuzodazI_";
     const fs::path golden_dir = fs::path(SB_SOURCE_DIR) / "tests" / "golden";
@@ -546,6 +547,73 @@ TEST_F(InspectCommand, ReadsBackWhatCompileWrote) {
         EXPECT_TRUE(contains(plan.out, line)) << line;
     EXPECT_EQ(fs::file_size(dir_ / (base + "linea.dat")), 999964u);
     EXPECT_EQ(fs::file_size(dir_ / (base + "823.dat")), 15015u);
+}
+
+// A folder stands for the file of the one scenario compiled in it; with several, they are listed.
+TEST_F(InspectCommand, FolderShowsItsOneScenarioOrListsThem) {
+    ASSERT_EQ(tool({"descriptions", "--out", "src", "--name", "cuneo", "--train", "4321"}).status, 0);
+    ASSERT_EQ(tool({"compile", "--route", "src/cuneo_linea.txt", "--service", "src/cuneo_4321-.txt", "--out", "out"}).status,
+              0);
+    const struct {
+        std::vector<std::string> folder_args, file_args;
+    } same[] = {
+        {{"inspect", "out"}, {"inspect", "out/cuneo_4321.dat"}},
+        {{"inspect", "out", "--kind", "sim", "--json"}, {"inspect", "out/cuneo_4321.sim", "--json"}},
+        {{"inspect", "out", "--kind", "plan"}, {"inspect", "out/cuneo_linea.dat"}},
+    };
+    for (const auto& c : same) {
+        SCOPED_TRACE(c.folder_args.back());
+        const Outcome folder = tool(c.folder_args), file = tool(c.file_args);
+        EXPECT_EQ(folder.status, 0) << folder.err;
+        EXPECT_EQ(folder.out, file.out);
+    }
+
+    fs::copy(dir_ / "out" / "cuneo_4321.dat", dir_ / "out" / "cuneo_1.dat");
+    fs::copy(dir_ / "out" / "cuneo_4321.sim", dir_ / "out" / "cuneo_1.sim");
+    const Outcome several = tool({"inspect", "out"});
+    EXPECT_EQ(several.status, 1);
+    EXPECT_EQ(several.out, "");
+    EXPECT_TRUE(contains(several.err, "ci sono 2 scenari: indicare quale con --name e --train:\n"
+                                      "  --name \"cuneo\" --train \"1\"\n  --name \"cuneo\" --train \"4321\"\n"))
+        << several.err;
+    const Outcome chosen = tool({"inspect", "out", "--train", "1"});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(contains(chosen.out, "File dei segmenti: out/cuneo_1.dat\n") ||
+                contains(chosen.out, "File dei segmenti: out\\cuneo_1.dat\n"))
+        << chosen.out;
+    const Outcome named_file = tool({"inspect", "out/cuneo_1.dat", "--train", "1"});
+    EXPECT_EQ(named_file.status, 1);
+    EXPECT_TRUE(contains(named_file.err, "solo quando si indica una CARTELLA")) << named_file.err;
+}
+
+// --solo-oggetti keeps exactly the segments that hold an object, in the same words.
+TEST_F(InspectCommand, ObjectsOnlyListsTheSegmentsThatHoldAnObject) {
+    ASSERT_EQ(tool({"descriptions", "--out", "src"}).status, 0);
+    ASSERT_EQ(tool({"compile", "--route", "src/Canicattì_ZivuzodazI_linea.txt", "--service",
+                    "src/Canicattì_ZivuzodazI_823-.txt", "--out", "out"})
+                  .status,
+              0);
+    const Outcome all = tool({"inspect", "out"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::string expected;
+    std::size_t objects = 0;
+    for (std::size_t start = 0; start < all.out.size();) {
+        const std::size_t end = all.out.find('\n', start) + 1;
+        const std::string line = all.out.substr(start, end - start);
+        start = end;
+        if (line.rfind("segmento ", 0) != 0 || !contains(line, "grezzi: tipo=")) continue;
+        expected += line;
+        ++objects;
+    }
+    EXPECT_EQ(objects, 81u);  // twelve signals, eight stations, 35 boards...
+    for (const char* option : {"--solo-oggetti", "--objects-only"}) {
+        const Outcome only = tool({"inspect", "out", option});
+        ASSERT_EQ(only.status, 0) << only.err;
+        EXPECT_TRUE(contains(only.out, "998 con contenuto, 81 con un oggetto (elencati solo questi)\n")) << only.out;
+        EXPECT_EQ(only.out.substr(only.out.find("segmento ")), expected);
+    }
+    const Outcome json = tool({"inspect", "out", "--solo-oggetti", "--json"});
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{') - 1 - 3 * static_cast<long>(objects), 0) << json.out;
 }
 
 }  // namespace

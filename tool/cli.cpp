@@ -1,33 +1,29 @@
-#include <array>
 #include <exception>
 #include <iostream>
 #include <new>
 #include <string_view>
 
+#include "content/scenario_names.hpp"
+#include "model/run_state.hpp"
+#include "platform/encoding.hpp"
 #include "tool/commands.hpp"
 
 namespace sb::tool {
 namespace {
 
-struct Command {
-    std::string_view name;
-    int (*run)(const Args&);
-    std::string_view summary;
+constexpr Command command_table[] = {
+    {"descriptions", cmd_descriptions, descriptions_spec, "scrive le due descrizioni di esempio (linea e servizio)"},
+    {"compile", cmd_compile, compile_spec, "compila le descrizioni di un autore nei file binari"},
+    {"inspect", cmd_inspect, inspect_spec, "mostra il contenuto di un file .dat, .sim o _linea.dat"},
+    {"plot", cmd_plot, plot_spec, "disegna uno scenario compilato in SVG"},
+    {"serve", cmd_serve, serve_spec, "anteprima nel browser, aggiornata a ogni salvataggio"},
 };
-
-constexpr std::array<Command, 5> commands = {{
-    {"descriptions", cmd_descriptions, "scrive le due descrizioni di esempio (linea e servizio)"},
-    {"compile", cmd_compile, "compila le descrizioni di un autore nei file binari"},
-    {"inspect", cmd_inspect, "mostra il contenuto di un file .dat, .sim o _linea.dat"},
-    {"plot", cmd_plot, "disegna uno scenario compilato in SVG"},
-    {"serve", cmd_serve, "anteprima nel browser, aggiornata a ogni salvataggio"},
-}};
 
 void print_help() {
     std::cout << "Uso: scenario_tool <comando> [opzioni]\n"
                  "     scenario_tool --help | --version\n\n"
                  "Comandi:\n";
-    for (const auto& c : commands) std::cout << "  " << c.name << std::string(14 - c.name.size(), ' ') << c.summary << '\n';
+    for (const auto& c : command_table) std::cout << "  " << c.name << std::string(14 - c.name.size(), ' ') << c.summary << '\n';
     std::cout << "\nOgni comando accetta --help per le sue opzioni.\n";
 }
 
@@ -51,7 +47,7 @@ int run_command(const Args& args) {
         std::cout << "scenario_tool " << SB_VERSION << std::endl;
         return 0;
     }
-    for (const auto& c : commands) {
+    for (const auto& c : command_table) {
         if (args[0] != c.name) continue;
         // Last line of defence: whatever happens, an Italian message and status 1, never a crash.
         try {
@@ -72,6 +68,14 @@ int usage_error(const std::string& message) {
     std::cerr << "scenario_tool: " << message << "\nUsare \"scenario_tool --help\" per l'elenco dei comandi."
               << std::endl;
     return 1;
+}
+
+std::span<const Command> commands() { return command_table; }
+
+HelpDefaults help_defaults() {
+    RunState shipped;
+    set_scenario_names(shipped);
+    return {to_utf8(shipped.ScenarioName), to_utf8(shipped.TrainNumber)};
 }
 
 int run_tool(const Args& args) { return checked_output(run_command(args)); }

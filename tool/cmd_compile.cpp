@@ -14,13 +14,12 @@
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
 #include "model/output_folder.hpp"
-#include "model/output_folder.hpp"
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/compile_session.hpp"
 #include "tool/diagnostics_json.hpp"
 #include "tool/json.hpp"
+#include "tool/memory_files.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"
 
@@ -29,40 +28,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void print_usage(const RunState& defaults) {
-    std::cout << "Uso: scenario_tool compile --route FILE --service FILE --out CARTELLA\n"
-                 "                           [--name NOME] [--train NUMERO] [--no-plan] [--json]\n"
-                 "                           [--encoding CODIFICA] [--avvisi-come-errori]\n\n"
-                 "Compila una descrizione della linea e una del servizio nei file binari dello\n"
-                 "scenario (NOME_linea.dat, NOME_NUMERO.sim, NOME_NUMERO.dat) dentro la CARTELLA.\n"
-                 "Le descrizioni non vengono mai modificate né cancellate. Errori, avvisi e note\n"
-                 "escono su standard error nella forma FILE:RIGA:COLONNA: errore CODICE: testo,\n"
-                 "seguita dalla riga e da un segno sotto il campo; vengono riportati tutti gli\n"
-                 "errori indipendenti, non solo il primo.\n\n"
-                 "Opzioni:\n"
-                 "  --route FILE     descrizione della linea (obbligatoria)\n"
-                 "  --service FILE   descrizione del servizio (obbligatoria)\n"
-                 "  --out CARTELLA   cartella dei file binari, creata se manca (obbligatoria)\n"
-                 "  --name NOME      nome dello scenario (predefinito: "
-              << to_utf8(defaults.ScenarioName)
-              << ")\n"
-                 "  --train NUMERO   numero del treno (predefinito: "
-              << to_utf8(defaults.TrainNumber)
-              << ")\n"
-                 "  --no-plan        non costruisce né scrive la planimetria (_linea.dat)\n"
-                 "  --json           su standard output un solo oggetto JSON con l'esito\n"
-                 "  --encoding CODIFICA\n"
-                 "                   codifica delle descrizioni: auto (predefinita: UTF-8 se il\n"
-                 "                   file lo è, altrimenti windows-1252), utf-8 o windows-1252\n"
-                 "  --avvisi-come-errori, --warnings-as-errors\n"
-                 "                   un avviso fa terminare con stato 2 (dopo la scrittura)\n"
-                 "  --help           mostra questo aiuto\n\n"
-                 "Stato d'uscita: 0 riuscita; 1 uso errato o errore del file system;\n"
-                 "2 errore nelle descrizioni (file binari scritti comunque) o avviso con\n"
-                 "--avvisi-come-errori; 3 campo riservato\n"
-                 "occupato (errore n. 1250 o 1251, nessun file binario); 4 descrizione della\n"
-                 "linea senza lunghezza del percorso (nessun file binario).\n";
-}
+constexpr OptionSpec compile_options[] = {
+    {"--route", "FILE", "descrizione della linea (obbligatoria)", {}, true},
+    {"--service", "FILE", "descrizione del servizio (obbligatoria)", {}, true},
+    {"--out", "CARTELLA", "cartella dei file binari, creata se manca (obbligatoria)", {}, true},
+    DescribedNameOption,
+    DescribedTrainOption,
+    {"--no-plan", {}, "non costruisce né scrive la planimetria (_linea.dat)"},
+    {"--json", {}, "su standard output un solo oggetto JSON con l'esito"},
+    {"--encoding", "CODIFICA",
+     "codifica delle descrizioni: auto (predefinita: UTF-8 se il\n"
+     "file lo è, altrimenti windows-1252), utf-8 o windows-1252"},
+    {"--avvisi-come-errori", {}, "un avviso fa terminare con stato 2 (dopo la scrittura)", "--warnings-as-errors"},
+};
+
+}  // namespace
+
+const CommandSpec compile_spec{
+    "Uso: scenario_tool compile --route FILE --service FILE --out CARTELLA\n"
+    "                           [--name NOME] [--train NUMERO] [--no-plan] [--json]\n"
+    "                           [--encoding CODIFICA] [--avvisi-come-errori]\n\n"
+    "Compila una descrizione della linea e una del servizio nei file binari dello\n"
+    "scenario (NOME_linea.dat, NOME_NUMERO.sim, NOME_NUMERO.dat) dentro la CARTELLA.\n"
+    "Le descrizioni non vengono mai modificate né cancellate. Errori, avvisi e note\n"
+    "escono su standard error nella forma FILE:RIGA:COLONNA: errore CODICE: testo,\n"
+    "seguita dalla riga e da un segno sotto il campo; vengono riportati tutti gli\n"
+    "errori indipendenti, non solo il primo.\n\n",
+    compile_options,
+    "\nStato d'uscita: 0 riuscita; 1 uso errato o errore del file system;\n"
+    "2 errore nelle descrizioni (file binari scritti comunque) o avviso con\n"
+    "--avvisi-come-errori; 3 campo riservato\n"
+    "occupato (errore n. 1250 o 1251, nessun file binario); 4 descrizione della\n"
+    "linea senza lunghezza del percorso (nessun file binario).\n",
+};
+
+namespace {
 
 // Codes that belong to the route description as a whole when the reader gave no line.
 bool route_code(int code) {
@@ -177,7 +177,6 @@ const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, Outpu
 
 int cmd_compile(const Args& args) {
     RunState st;
-    set_scenario_names(st);
     // The tool says why `errore` stopped the run in its own words, once.
     st.message_boxes = false;
 
@@ -185,28 +184,26 @@ int cmd_compile(const Args& args) {
     const auto dashes = std::find(args.begin(), args.end(), "--");
     const bool json = std::find(args.begin(), dashes, "--json") != dashes;
 
-    Options options;
-    options.value("--route").value("--service").value("--out").value("--name").value("--train").value("--encoding");
-    options.flag("--no-plan").flag("--json").flag("--help").flag("-h");
-    options.flag("--avvisi-come-errori").flag("--warnings-as-errors");
+    Options options(compile_spec);
     if (const auto mistake = options.parse(args)) return usage(json, *mistake);
-    if (options.has("--help") || options.has("-h")) {
-        print_usage(st);
+    if (options.help()) {
+        std::cout << help_text(compile_spec, help_defaults());
         return 0;
     }
-    if (const auto mistake = options.check({"--route", "--service", "--out"})) return usage(json, *mistake);
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
-        return usage(json, *bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
-        return usage(json, *bad);
+    if (const auto mistake = options.check()) return usage(json, *mistake);
     Encoding encoding = Encoding::Auto;
     if (const auto bad = take_encoding(options.get("--encoding"), encoding)) return usage(json, *bad);
-    const bool warnings_fail = options.has("--avvisi-come-errori") || options.has("--warnings-as-errors");
+    ScenarioId names;
+    if (const auto bad = names_for_descriptions(options, path_from_utf8(*options.get("--route")),
+                                                path_from_utf8(*options.get("--service")), names))
+        return usage(json, *bad);
+    st.ScenarioName = names.name;
+    st.TrainNumber = names.train;
+    const bool warnings_fail = options.has("--avvisi-come-errori");
     const bool plan = !options.has("--no-plan");
     st.OutputDir = path_from_utf8(*options.get("--out"));
 
     Report report;
-    FolderLock folder;
     Input route{path_from_utf8(*options.get("--route")), {}}, service{path_from_utf8(*options.get("--service")), {}};
     const auto fail = [&](const std::string& message) {
         report.status = 1;
@@ -237,12 +234,22 @@ int cmd_compile(const Args& args) {
             return usage(json, *refused);
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
-        hold_output_folder(st, folder, binary_outputs, std::cerr);
 
-        const auto input_of = [](const Input& in) {
-            return DescriptionInput{utf8_of(in.path), in.missing ? std::nullopt : std::optional<std::string>(in.bytes)};
+        const auto input_of = [](Input& in) {
+            return DescriptionInput{utf8_of(in.path),
+                                    in.missing ? std::nullopt : std::optional<std::string>(std::move(in.bytes))};
         };
+        // Compiled in memory, so that the folder is held only while the files are put in place.
+        FileLayer& disk = *st.files;
+        MemoryFiles staged;
+        st.files = &staged;
         outcome = compile_descriptions(st, input_of(route), input_of(service), plan, encoding);
+        st.files = &disk;
+        if (const auto set = staged_set(staged, binary_paths(st, plan), st.OutputDir); !set.empty()) {
+            FolderLock folder;
+            hold_output_folder(st, folder, binary_outputs, std::cerr);
+            replace_file_set(disk, set);
+        }
         report.status = outcome.status;
         report.errore = outcome.errore;
         report.message = outcome.end_message;

@@ -13,35 +13,29 @@
 #include "tool/options.hpp"
 
 namespace sb::tool {
-namespace {
 
-void print_usage(const RunState& defaults) {
-    std::cout << "Uso: scenario_tool descriptions --out CARTELLA [--name NOME] [--train NUMERO]\n\n"
-                 "Scrive nella CARTELLA le due descrizioni dello scenario di esempio, la linea\n"
-                 "(NOME_linea.txt) e il servizio (NOME_NUMERO-.txt), e ne stampa i percorsi.\n"
-                 "La cartella viene creata se non esiste; i file con lo stesso nome vengono sostituiti.\n\n"
-                 "Opzioni:\n"
-                 "  --out CARTELLA   cartella in cui scrivere (obbligatoria)\n"
-                 "  --name NOME      nome dello scenario (predefinito: "
-              << to_utf8(defaults.ScenarioName)
-              << ")\n"
-                 "  --train NUMERO   numero del treno (predefinito: "
-              << to_utf8(defaults.TrainNumber)
-              << ")\n"
-                 "  --help           mostra questo aiuto\n";
-}
+constexpr OptionSpec descriptions_options[] = {
+    {"--out", "CARTELLA", "cartella in cui scrivere (obbligatoria)"},
+    NameOption,
+    TrainOption,
+};
 
-}  // namespace
+const CommandSpec descriptions_spec{
+    "Uso: scenario_tool descriptions --out CARTELLA [--name NOME] [--train NUMERO]\n\n"
+    "Scrive nella CARTELLA le due descrizioni dello scenario di esempio, la linea\n"
+    "(NOME_linea.txt) e il servizio (NOME_NUMERO-.txt), e ne stampa i percorsi.\n"
+    "La cartella viene creata se non esiste; i file con lo stesso nome vengono sostituiti.\n\n",
+    descriptions_options,
+};
 
 int cmd_descriptions(const Args& args) {
     RunState st;
     set_scenario_names(st);
 
-    Options options;
-    options.value("--out").value("--name").value("--train").flag("--help").flag("-h");
+    Options options(descriptions_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
-    if (options.has("--help") || options.has("-h")) {
-        print_usage(st);
+    if (options.help()) {
+        std::cout << help_text(descriptions_spec, help_defaults());
         return 0;
     }
     if (!options.operands().empty()) return usage_error("argomento inatteso \"" + options.operands().front() + "\"");

@@ -10,23 +10,13 @@
 #include "tool/commands.hpp"
 #include "tool/inspect_words.hpp"
 #include "tool/json.hpp"
+#include "tool/names.hpp"
 #include "tool/options.hpp"
+#include "tool/scenario_discovery.hpp"
 #include "model/binary_decode.hpp"
 
 namespace sb::tool {
 namespace {
-
-void print_usage() {
-    std::cout << "Uso: scenario_tool inspect FILE [--kind dat|sim|plan] [--points] [--json]\n\n"
-                 "Mostra il contenuto di un file binario dello scenario compilato.\n"
-                 "Il tipo si riconosce dal nome: \"_linea.dat\" è la planimetria, \".sim\" il file\n"
-                 "dello scenario, ogni altro \".dat\" il file dei segmenti.\n\n"
-                 "Opzioni:\n"
-                 "  --kind TIPO   tipo del file, quando il nome non basta: dat, sim o plan\n"
-                 "  --points      per la planimetria, elenca anche ogni punto\n"
-                 "  --json        stampa un solo oggetto JSON\n"
-                 "  --help        mostra questo aiuto\n";
-}
 
 std::string shortest(double v) {
     char buffer[32];
@@ -90,10 +80,20 @@ std::vector<RawField> segment_raw_fields(const SegmentRecord& r) {
             {"AdhesionCode", r.AdhesionCode}};
 }
 
+// Which segments a listing shows: every one that holds anything, or only those that hold an object.
+struct SegmentFilter {
+    bool objects_only = false;
+    bool shows(const SegmentRecord& r) const { return objects_only ? r.Kind != 0 : holds_anything(r); }
+};
+
 void show_segments(const std::string& file, const std::vector<SegmentRecord>& records,
-                   const std::optional<std::string>& names_from, const ScenarioTable* scenario, bool json) {
-    std::size_t used = 0;
-    for (const auto& r : records) used += holds_anything(r) ? 1 : 0;
+                   const std::optional<std::string>& names_from, const ScenarioTable* scenario, bool json,
+                   SegmentFilter filter) {
+    std::size_t used = 0, objects = 0;
+    for (const auto& r : records) {
+        used += holds_anything(r) ? 1 : 0;
+        objects += r.Kind != 0 ? 1 : 0;
+    }
     if (json) {
         JsonWriter w(std::cout);
         w.begin_object().key("file").value(file).key("kind").value("dat");
@@ -102,7 +102,7 @@ void show_segments(const std::string& file, const std::vector<SegmentRecord>& re
         w.key("segments").begin_array();
         for (std::size_t s = 0; s < records.size(); ++s) {
             const auto& r = records[s];
-            if (!holds_anything(r)) continue;
+            if (!filter.shows(r)) continue;
             w.begin_object().key("segment").value(static_cast<long long>(s));
             w.key("start_m").value((static_cast<long long>(s) - 1) * SegmentLength);
             w.key("Kind").value(r.Kind);
@@ -120,10 +120,12 @@ void show_segments(const std::string& file, const std::vector<SegmentRecord>& re
     }
     std::cout << "File dei segmenti: " << file << '\n'
               << records.size() << " record (segmenti 0-" << records.size() - 1 << "), " << used
-              << " con contenuto\n";
+              << " con contenuto";
+    if (filter.objects_only) std::cout << ", " << objects << " con un oggetto (elencati solo questi)";
+    std::cout << '\n';
     if (names_from) std::cout << "nomi delle stazioni e testi dei cartelli da: " << *names_from << '\n';
     for (std::size_t s = 0; s < records.size(); ++s) {
-        if (!holds_anything(records[s])) continue;
+        if (!filter.shows(records[s])) continue;
         LineParts parts;
         parts.add(object_text(segment_object(records, s, scenario)));
         std::string properties;
@@ -287,28 +289,79 @@ std::optional<std::string> sibling_scenario(const std::string& file, ScenarioTab
     return sim;
 }
 
+// The file a folder stands for: the chosen file of the one scenario compiled in it.
+// Returns the message for the command's failure, or nothing with `file` set.
+std::optional<std::string> file_in_folder(const Options& options, FileKind kind, std::string& file) {
+    std::optional<Text> name, train;
+    if (auto bad = given_names(options, name, train)) return bad;
+    const auto choice = choose_scenario(path_from_utf8(file), name, train);
+    if (!choice.found) return choice.problem;
+    const FoundScenario& found = *choice.found;
+    if (kind == FileKind::Plan && !found.plan)
+        return "lo scenario \"" + to_utf8(found.id.name) + "\" nella cartella \"" + file +
+               "\" non ha la planimetria (" + to_utf8(found.id.name) + "_linea.dat)";
+    file = utf8_of(kind == FileKind::Plan ? *found.plan : kind == FileKind::Scenario ? found.scenario : found.segments);
+    return std::nullopt;
+}
+
 }  // namespace
 
+constexpr OptionSpec inspect_options[] = {
+    {"--kind", "TIPO", "tipo del file, quando il nome non basta: dat, sim o plan"},
+    FolderNameOption,
+    FolderTrainOption,
+    {"--points", {}, "per la planimetria, elenca anche ogni punto"},
+    {"--solo-oggetti", {},
+     "per il file dei segmenti, elenca solo i segmenti che\n"
+     "contengono un oggetto (segnale, stazione, cartello...)",
+     "--objects-only"},
+    {"--json", {}, "stampa un solo oggetto JSON"},
+};
+
+const CommandSpec inspect_spec{
+    "Uso: scenario_tool inspect FILE|CARTELLA [--kind dat|sim|plan] [--name NOME]\n"
+    "                        [--train NUMERO] [--points] [--solo-oggetti] [--json]\n\n"
+    "Mostra il contenuto di un file binario dello scenario compilato.\n"
+    "Il tipo si riconosce dal nome: \"_linea.dat\" è la planimetria, \".sim\" il file\n"
+    "dello scenario, ogni altro \".dat\" il file dei segmenti. Data una CARTELLA, mostra\n"
+    "il file dei segmenti (o quello scelto con --kind) dell'unico scenario compilato\n"
+    "che vi si trova; se ce ne sono più d'uno, li elenca.\n\n",
+    inspect_options,
+    {},
+    16,
+};
+
 int cmd_inspect(const Args& args) {
-    Options options;
-    options.value("--kind").flag("--json").flag("--points").flag("--help").flag("-h");
+    Options options(inspect_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
-    if (options.has("--help") || options.has("-h")) {
-        print_usage();
+    if (options.help()) {
+        std::cout << help_text(inspect_spec, help_defaults());
         return 0;
     }
     if (options.operands().empty()) return usage_error("manca il FILE da mostrare");
     if (options.operands().size() > 1) return usage_error("argomento inatteso \"" + options.operands()[1] + "\"");
-    const std::string file = options.operands().front();
+    std::string file = options.operands().front();
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(path_from_utf8(file), ec);
+    if (!folder && (options.has("--name") || options.has("--train")))
+        return usage_error("--name e --train valgono solo quando si indica una CARTELLA");
 
     std::optional<FileKind> kind;
     if (const auto word = options.get("--kind")) {
         kind = kind_from_word(*word);
         if (!kind) return usage_error("tipo \"" + *word + "\" sconosciuto: usare dat, sim o plan");
+    } else if (folder) {
+        kind = FileKind::Segments;
     } else {
         kind = kind_from_name(utf8_of(path_from_utf8(file).filename()));
         if (!kind)
             return usage_error("dal nome \"" + file + "\" non si capisce il tipo del file: usare --kind dat|sim|plan");
+    }
+    if (folder) {
+        if (const auto problem = file_in_folder(options, *kind, file)) {
+            std::cerr << "scenario_tool inspect: " << *problem << std::endl;
+            return 1;
+        }
     }
     const bool points = options.has("--points");
     if (points && *kind != FileKind::Plan) return usage_error("--points vale solo per la planimetria (--kind plan)");
@@ -329,7 +382,8 @@ int cmd_inspect(const Args& args) {
             if (!d.ok()) return malformed(d.error);
             ScenarioTable names{};
             const auto names_from = sibling_scenario(file, names);
-            show_segments(file, d.table, names_from, names_from ? &names : nullptr, json);
+            const SegmentFilter filter{options.has("--solo-oggetti")};
+            show_segments(file, d.table, names_from, names_from ? &names : nullptr, json, filter);
             break;
         }
         case FileKind::Scenario: {

@@ -10,7 +10,6 @@
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "tool/commands.hpp"
 #include "tool/names.hpp"
@@ -21,34 +20,39 @@
 namespace sb::tool {
 namespace {
 
-namespace fs = std::filesystem;
+constexpr OptionSpec plot_options[] = {
+    {"--dir", "CARTELLA", "cartella dei file binari (obbligatoria)", {}, true},
+    FolderNameOption,
+    FolderTrainOption,
+    {"--out", "FILE",
+     "file SVG da scrivere, sostituito per intero (obbligatorio);\n"
+     "la sua cartella viene creata se manca",
+     {}, true},
+    {"--da", "KM", "disegna dal km KM della linea (km dall'inizio, es. 12,5)"},
+    {"--a", "KM", "disegna fino al km KM della linea"},
+    {"--progressive", {},
+     "asse con la progressiva della linea (dai riferimenti\n"
+     "chilometrici) invece dei km dall'inizio"},
+};
 
-void print_usage(const RunState& defaults) {
-    std::cout << "Uso: scenario_tool plot --dir CARTELLA [--name NOME] [--train NUMERO] --out FILE.svg\n"
-                 "                        [--da KM --a KM] [--progressive]\n\n"
-                 "Disegna uno scenario compilato in un solo file SVG: la planimetria vista dall'alto\n"
-                 "e, lungo la progressiva, altimetria, pendenza, velocità di linea, aderenza, zone di\n"
-                 "montagna, stazioni con i loro orari, segnali, rallentamenti, indicatori di velocità,\n"
-                 "abbattimenti e cartelli. Legge dalla CARTELLA i file NOME_NUMERO.dat e NOME_NUMERO.sim\n"
-                 "(necessari) e NOME_linea.dat (facoltativo: senza, si disegna solo il profilo).\n\n"
-                 "Opzioni:\n"
-                 "  --dir CARTELLA   cartella dei file binari (obbligatoria)\n"
-                 "  --name NOME      nome dello scenario (predefinito: "
-              << to_utf8(defaults.ScenarioName)
-              << ")\n"
-                 "  --train NUMERO   numero del treno (predefinito: "
-              << to_utf8(defaults.TrainNumber)
-              << ")\n"
-                 "  --out FILE       file SVG da scrivere, sostituito per intero (obbligatorio);\n"
-                 "                   la sua cartella viene creata se manca\n"
-                 "  --da KM          disegna dal km KM della linea (km dall'inizio, es. 12,5)\n"
-                 "  --a KM           disegna fino al km KM della linea\n"
-                 "  --progressive    asse con la progressiva della linea (dai riferimenti\n"
-                 "                   chilometrici) invece dei km dall'inizio\n"
-                 "  --help           mostra questo aiuto\n\n"
-                 "Stato d'uscita: 0 disegno scritto; 1 uso errato, file mancante o non valido,\n"
-                 "errore del file system.\n";
-}
+}  // namespace
+
+const CommandSpec plot_spec{
+    "Uso: scenario_tool plot --dir CARTELLA [--name NOME] [--train NUMERO] --out FILE.svg\n"
+    "                        [--da KM --a KM] [--progressive]\n\n"
+    "Disegna uno scenario compilato in un solo file SVG: la planimetria vista dall'alto\n"
+    "e, lungo la progressiva, altimetria, pendenza, velocità di linea, aderenza, zone di\n"
+    "montagna, stazioni con i loro orari, segnali, rallentamenti, indicatori di velocità,\n"
+    "abbattimenti e cartelli. Legge dalla CARTELLA i file NOME_NUMERO.dat e NOME_NUMERO.sim\n"
+    "(necessari) e NOME_linea.dat (facoltativo: senza, si disegna solo il profilo).\n\n",
+    plot_options,
+    "\nStato d'uscita: 0 disegno scritto; 1 uso errato, file mancante o non valido,\n"
+    "errore del file system.\n",
+};
+
+namespace {
+
+namespace fs = std::filesystem;
 
 int failure(const std::string& message) {
     std::cerr << "scenario_tool plot: " << message << std::endl;
@@ -90,21 +94,13 @@ std::string invalid(const fs::path& file, const char* what, const std::string& r
 
 int cmd_plot(const Args& args) {
     RunState st;
-    set_scenario_names(st);
-
-    Options options;
-    options.value("--dir").value("--name").value("--train").value("--out").value("--da").value("--a");
-    options.flag("--progressive").flag("--help").flag("-h");
+    Options options(plot_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
-    if (options.has("--help") || options.has("-h")) {
-        print_usage(st);
+    if (options.help()) {
+        std::cout << help_text(plot_spec, help_defaults());
         return 0;
     }
-    if (const auto mistake = options.check({"--dir", "--out"})) return usage_error(*mistake);
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
-        return usage_error(*bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
-        return usage_error(*bad);
+    if (const auto mistake = options.check()) return usage_error(*mistake);
     st.OutputDir = path_from_utf8(*options.get("--dir"));
     const fs::path out = path_from_utf8(*options.get("--out"));
     PlotView view;
@@ -117,6 +113,17 @@ int cmd_plot(const Args& args) {
     }
     if (view.from && view.to && *view.from >= *view.to)
         return usage_error("il km di --da deve essere minore di quello di --a");
+    std::optional<Text> given_name, given_train;
+    if (const auto bad = given_names(options, given_name, given_train)) return usage_error(*bad);
+    if (given_name && given_train) {
+        st.ScenarioName = *given_name;
+        st.TrainNumber = *given_train;
+    } else {
+        const auto choice = choose_scenario(st.OutputDir, given_name, given_train);
+        if (!choice.found) return failure(choice.problem);
+        st.ScenarioName = choice.found->id.name;
+        st.TrainNumber = choice.found->id.train;
+    }
 
     const fs::path segment_file = output_path(st, OutputFile::SegmentFile);
     const fs::path scenario_file = output_path(st, OutputFile::ScenarioFile);

@@ -4,7 +4,6 @@
 #include <string>
 #include <thread>
 
-#include "content/scenario_names.hpp"
 #include "model/run_state.hpp"
 #include "platform/encoding.hpp"
 #include "platform/session.hpp"
@@ -18,34 +17,21 @@
 namespace sb::tool {
 namespace {
 
+constexpr OptionSpec serve_options[] = {
+    {"--route", "FILE", "descrizione della linea (obbligatoria)", {}, true},
+    {"--service", "FILE", "descrizione del servizio (obbligatoria)", {}, true},
+    DescribedNameOption,
+    DescribedTrainOption,
+    {"--out", "CARTELLA", "dopo ogni compilazione vi scrive i file binari, come compile"},
+    {"--encoding", "CODIFICA",
+     "codifica delle descrizioni: auto (predefinita), utf-8 o\n"
+     "windows-1252, come per compile"},
+    {"--port", "N", "porta (predefinita: 8080 o la prima libera dopo; 0: una qualsiasi)"},
+    {"--no-open", {}, "non apre il browser"},
+};
+
 // A save is seen within two polls: one to notice it, one to see it has settled.
 constexpr auto Poll = std::chrono::milliseconds(25);
-
-void print_usage(const RunState& defaults) {
-    std::cout << "Uso: scenario_tool serve --route FILE --service FILE [--name NOME] [--train NUMERO]\n"
-                 "                         [--out CARTELLA] [--encoding CODIFICA] [--port N] [--no-open]\n\n"
-                 "Anteprima dal vivo: compila le due descrizioni come compile e mostra nel browser il\n"
-                 "disegno dello scenario con tutti gli errori, gli avvisi e le note. A ogni salvataggio\n"
-                 "di una delle due descrizioni ricompila e aggiorna la pagina da sé, mantenendo\n"
-                 "ingrandimento e posizione. Risponde solo su 127.0.0.1. Ctrl-C la termina.\n\n"
-                 "Opzioni:\n"
-                 "  --route FILE     descrizione della linea (obbligatoria)\n"
-                 "  --service FILE   descrizione del servizio (obbligatoria)\n"
-                 "  --name NOME      nome dello scenario (predefinito: "
-              << to_utf8(defaults.ScenarioName)
-              << ")\n"
-                 "  --train NUMERO   numero del treno (predefinito: "
-              << to_utf8(defaults.TrainNumber)
-              << ")\n"
-                 "  --out CARTELLA   dopo ogni compilazione vi scrive i file binari, come compile\n"
-                 "  --encoding CODIFICA\n"
-                 "                   codifica delle descrizioni: auto (predefinita), utf-8 o\n"
-                 "                   windows-1252, come per compile\n"
-                 "  --port N         porta (predefinita: 8080 o la prima libera dopo; 0: una qualsiasi)\n"
-                 "  --no-open        non apre il browser\n"
-                 "  --help           mostra questo aiuto\n\n"
-                 "Stato d'uscita: 0 terminata con Ctrl-C; 1 uso errato o porta non disponibile.\n";
-}
 
 // The two descriptions' stamps; a change counts once it has held still for one poll,
 // so that an editor still writing is not compiled half-way.
@@ -79,26 +65,41 @@ std::optional<int> parse_port(const std::string& text) {
 
 }  // namespace
 
+const CommandSpec serve_spec{
+    "Uso: scenario_tool serve --route FILE --service FILE [--name NOME] [--train NUMERO]\n"
+    "                         [--out CARTELLA] [--encoding CODIFICA] [--port N] [--no-open]\n\n"
+    "Anteprima dal vivo: compila le due descrizioni come compile e mostra nel browser il\n"
+    "disegno dello scenario con tutti gli errori, gli avvisi e le note. A ogni salvataggio\n"
+    "di una delle due descrizioni ricompila e aggiorna la pagina da sé, mantenendo\n"
+    "ingrandimento e posizione. Risponde solo su 127.0.0.1. Ctrl-C la termina.\n\n",
+    serve_options,
+    "\nStato d'uscita: 0 terminata con Ctrl-C; 1 uso errato o porta non disponibile.\n",
+};
+
 int cmd_serve(const Args& args) {
-    RunState defaults;
-    set_scenario_names(defaults);
-    Options options;
-    options.value("--route").value("--service").value("--name").value("--train").value("--out").value("--port");
-    options.flag("--no-open").flag("--help").flag("-h");
+    Options options(serve_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
-    if (options.has("--help") || options.has("-h")) {
-        print_usage(defaults);
+    if (options.help()) {
+        std::cout << help_text(serve_spec, help_defaults());
         return 0;
     }
-    if (const auto mistake = options.check({"--route", "--service"})) return usage_error(*mistake);
-    LiveSetup setup{path_from_utf8(*options.get("--route")), path_from_utf8(*options.get("--service")), defaults.ScenarioName, defaults.TrainNumber, {}};
-    if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", setup.scenario_name))
-        return usage_error(*bad);
-    if (const auto bad = take_name(options.get("--train"), "il numero del treno", setup.train_number))
-        return usage_error(*bad);
+    if (const auto mistake = options.check()) return usage_error(*mistake);
+    LiveSetup setup{path_from_utf8(*options.get("--route")), path_from_utf8(*options.get("--service")), {}, {}, {}};
     if (const auto bad = take_encoding(options.get("--encoding"), setup.encoding)) return usage_error(*bad);
-    if (const auto out = options.get("--out")) {
-        if (out->empty()) return usage_error("il valore di --out non può essere vuoto");
+    ServeSettings settings;
+    if (const auto port = options.get("--port")) {
+        const auto parsed = parse_port(*port);
+        if (!parsed) return usage_error("la porta deve essere un numero da 0 a 65535");
+        settings.port = *parsed;
+        settings.port_given = true;
+    }
+    const auto out = options.get("--out");
+    if (out && out->empty()) return usage_error("il valore di --out non può essere vuoto");
+    ScenarioId id;
+    if (const auto bad = names_for_descriptions(options, setup.route, setup.service, id)) return usage_error(*bad);
+    setup.scenario_name = id.name;
+    setup.train_number = id.train;
+    if (out) {
         setup.out = path_from_utf8(*out);
         // The descriptions are the author's: a binary file must never land on one of them.
         RunState names;
@@ -107,13 +108,6 @@ int cmd_serve(const Args& args) {
         names.OutputDir = *setup.out;
         if (const auto refused = replaces_description(names, true, setup.route, setup.service))
             return usage_error(*refused);
-    }
-    ServeSettings settings;
-    if (const auto port = options.get("--port")) {
-        const auto parsed = parse_port(*port);
-        if (!parsed) return usage_error("la porta deve essere un numero da 0 a 65535");
-        settings.port = *parsed;
-        settings.port_given = true;
     }
 
     // Before any thread starts, so that Ctrl-C reaches only the wait below.

@@ -1,13 +1,15 @@
 #pragma once
 // The companion tool's commands; each takes the arguments after its name
-// and returns the process exit status.
+// and returns the process exit status. Its options are declared once, in its spec.
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace sb::tool {
+#include "tool/options.hpp"
 
-using Args = std::vector<std::string>;
+namespace sb::tool {
 
 int run_tool(const Args& args);  // the whole command line after the program name
 
@@ -16,6 +18,25 @@ int cmd_compile(const Args& args);
 int cmd_inspect(const Args& args);
 int cmd_plot(const Args& args);
 int cmd_serve(const Args& args);
+
+extern const CommandSpec descriptions_spec;
+extern const CommandSpec compile_spec;
+extern const CommandSpec inspect_spec;
+extern const CommandSpec plot_spec;
+extern const CommandSpec serve_spec;
+
+struct Command {
+    std::string_view name;
+    int (*run)(const Args&);
+    const CommandSpec& spec;
+    std::string_view summary;  // its line in the tool's own help
+};
+
+// Every command, in the order the tool's help lists them.
+std::span<const Command> commands();
+
+// The shipped scenario's name and train number, shown as the defaults in help texts.
+HelpDefaults help_defaults();
 
 // Prints "scenario_tool: <message>" and the usage hint; returns 1.
 int usage_error(const std::string& message);

@@ -7,7 +7,6 @@
 #include "compile/reader.hpp"
 #include "compile/reader_advice.hpp"
 #include "format/description_source.hpp"
-#include "format/field_reader.hpp"
 #include "model/file_names.hpp"
 #include "platform/encoding.hpp"
 
@@ -32,15 +31,15 @@ std::pair<int, int> place_of(std::string_view utf8, std::size_t offset) {
 // The description as the reader takes it: Windows-1252. A UTF-8 one is
 // converted, with a note; a character Windows-1252 cannot hold is an error
 // and stands as "?" so that the rest still reads.
-std::optional<std::string> as_cp1252(const DescriptionInput& in, Encoding encoding, std::vector<Diagnostic>& out,
+std::optional<std::string> as_cp1252(DescriptionInput& in, Encoding encoding, std::vector<Diagnostic>& out,
                                      bool& failed) {
     if (!in.bytes) return std::nullopt;
     std::string_view bytes = *in.bytes;
     const bool utf8 = encoding == Encoding::Utf8 || (encoding == Encoding::Auto && looks_like_utf8(bytes));
-    if (!utf8) return std::string(bytes);
+    if (!utf8) return std::move(in.bytes);
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     else if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        return std::string(bytes);  // plain ASCII reads the same either way
+        return std::move(in.bytes);  // plain ASCII reads the same either way
 
     Diagnostic note;
     note.severity = Severity::Note;
@@ -54,8 +53,9 @@ std::optional<std::string> as_cp1252(const DescriptionInput& in, Encoding encodi
     while (from < bytes.size()) {
         std::size_t bad = 0;
         const std::string_view rest = bytes.substr(from);
-        if (const auto converted = utf8_to_cp1252(rest, bad)) {
-            text += *converted;
+        if (auto converted = utf8_to_cp1252(rest, bad)) {
+            if (text.empty()) text = std::move(*converted);
+            else text += *converted;
             break;
         }
         // The part before the bad character is valid: convert it, then step over the character.
@@ -86,6 +86,7 @@ std::optional<std::string> as_cp1252(const DescriptionInput& in, Encoding encodi
         text += '?';
         from = at + length;
     }
+    in.bytes.reset();  // the converted text alone is kept
     return text;
 }
 
@@ -132,22 +133,30 @@ std::size_t CompileOutcome::count(Severity s) const {
         std::count_if(diagnostics.begin(), diagnostics.end(), [s](const Diagnostic& d) { return d.severity == s; }));
 }
 
-CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route, const DescriptionInput& service,
-                                    bool plan, Encoding encoding) {
+CompileOutcome compile_descriptions(RunState& st, DescriptionInput route, DescriptionInput service, bool plan,
+                                    Encoding encoding) {
     CompileOutcome outcome;
     std::vector<Diagnostic> encoding_notes;
     bool unconvertible = false;
-    const auto route_text = as_cp1252(route, encoding, encoding_notes, unconvertible);
-    const auto service_text = as_cp1252(service, encoding, encoding_notes, unconvertible);
+    // Each text is held once, in the outcome; both runs read it where it lies.
+    std::optional<std::string_view> route_text, service_text;
+    if (auto text = as_cp1252(route, encoding, encoding_notes, unconvertible)) {
+        outcome.route_text = std::move(*text);
+        route_text = outcome.route_text;
+    }
+    if (auto text = as_cp1252(service, encoding, encoding_notes, unconvertible)) {
+        outcome.service_text = std::move(*text);
+        service_text = outcome.service_text;
+    }
     outcome.route_name = route.name;
     outcome.service_name = service.name;
-    outcome.route_text = route_text.value_or("");
-    outcome.service_text = service_text.value_or("");
+    outcome.route_lines = LineIndex(outcome.route_text);
+    outcome.service_lines = LineIndex(outcome.service_text);
 
     // The faithful run: the tables and the files, and the rules' errors.
     Diagnostics faithful;
     {
-        MemoryDescription r(route.name, route_text), s(service.name, service_text);
+        BorrowedDescription r(route.name, route_text), s(service.name, service_text);
         Descriptions d{r, s, &faithful, false};
         std::int32_t j = plan ? 1 : 0;
         try {
@@ -167,7 +176,7 @@ CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route,
         scratch.ScenarioName = st.ScenarioName;
         scratch.TrainNumber = st.TrainNumber;
         scratch.WritePlan = plan ? 1 : 0;
-        MemoryDescription r(route.name, route_text), s(service.name, service_text);
+        BorrowedDescription r(route.name, route_text), s(service.name, service_text);
         Descriptions d{r, s, &recovering, true};
         memorizza_dati(scratch, d);
     }
@@ -225,8 +234,8 @@ CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route,
 
 std::string_view source_line(const CompileOutcome& outcome, const Diagnostic& d) {
     if (d.line <= 0) return {};
-    if (d.file == outcome.route_name) return FieldReader::line_text(outcome.route_text, d.line);
-    if (d.file == outcome.service_name) return FieldReader::line_text(outcome.service_text, d.line);
+    if (d.file == outcome.route_name) return outcome.route_lines.line(outcome.route_text, d.line);
+    if (d.file == outcome.service_name) return outcome.service_lines.line(outcome.service_text, d.line);
     return {};
 }
 

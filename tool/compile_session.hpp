@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/diagnostics.hpp"
+#include "format/line_index.hpp"
 #include "model/run_state.hpp"
 
 namespace sb::tool {
@@ -39,14 +40,16 @@ struct CompileOutcome {
     std::vector<Diagnostic> diagnostics;  // in file order: route, service, then the run as a whole
     std::string route_name, service_name;
     std::string route_text, service_text;  // Windows-1252 as read, for showing lines
+    LineIndex route_lines, service_lines;  // of the two texts
     std::size_t count(Severity s) const;
 };
 
 // Compiles into st.OutputDir through st.files (st carries the names). The
 // tables left in `st` and the binary files come from the faithful run alone.
+// The texts are kept once, in the outcome: pass them in with std::move.
 // Throws FileSystemError when a binary file cannot be written.
-CompileOutcome compile_descriptions(RunState& st, const DescriptionInput& route, const DescriptionInput& service,
-                                    bool plan, Encoding encoding);
+CompileOutcome compile_descriptions(RunState& st, DescriptionInput route, DescriptionInput service, bool plan,
+                                    Encoding encoding);
 
 // The line under a diagnostic (Windows-1252), empty when it has none.
 std::string_view source_line(const CompileOutcome& outcome, const Diagnostic& d);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace sb::tool {
 
@@ -17,9 +18,32 @@ void write_diagnostic_fields(JsonWriter& w, const Diagnostic& d) {
     w.key("end_column").value(has_line ? std::optional<long long>{std::max(d.end_column, column + 1)} : std::nullopt);
 }
 
-void write_shown_diagnostics(JsonWriter& w, const CompileOutcome& outcome) {
+namespace {
+
+// Which diagnostics fit in `limit`: the most severe first, then in file order.
+std::vector<bool> shown(const std::vector<Diagnostic>& list, std::size_t limit) {
+    std::vector<bool> keep(list.size(), false);
+    for (const Severity s : {Severity::Error, Severity::Warning, Severity::Note})
+        for (std::size_t i = 0; i < list.size() && limit > 0; ++i)
+            if (list[i].severity == s) {
+                keep[i] = true;
+                --limit;
+            }
+    return keep;
+}
+
+}  // namespace
+
+std::size_t write_shown_diagnostics(JsonWriter& w, const CompileOutcome& outcome, std::size_t limit) {
+    const std::vector<bool> keep = shown(outcome.diagnostics, limit);
+    std::size_t left_out = 0;
     w.begin_array();
-    for (const Diagnostic& d : outcome.diagnostics) {
+    for (std::size_t i = 0; i < outcome.diagnostics.size(); ++i) {
+        const Diagnostic& d = outcome.diagnostics[i];
+        if (!keep[i]) {
+            ++left_out;
+            continue;
+        }
         w.begin_object();
         write_diagnostic_fields(w, d);
         const std::string_view line = source_line(outcome, d);
@@ -32,6 +56,7 @@ void write_shown_diagnostics(JsonWriter& w, const CompileOutcome& outcome) {
         w.end_object();
     }
     w.end_array();
+    return left_out;
 }
 
 }  // namespace sb::tool

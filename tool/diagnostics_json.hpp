@@ -12,8 +12,10 @@ namespace sb::tool {
 // diagnostic has no file or no line.
 void write_diagnostic_fields(JsonWriter& w, const Diagnostic& d);
 
-// An array of every diagnostic of `outcome`, each with its fields and the
-// source line (UTF-8), the caret line under it and the position in metres.
-void write_shown_diagnostics(JsonWriter& w, const CompileOutcome& outcome);
+// An array of at most `limit` diagnostics of `outcome`, in file order, each
+// with its fields and the source line (UTF-8), the caret line under it and the
+// position in metres. Errors are kept before warnings, warnings before notes.
+// Returns how many were left out.
+std::size_t write_shown_diagnostics(JsonWriter& w, const CompileOutcome& outcome, std::size_t limit);
 
 }  // namespace sb::tool

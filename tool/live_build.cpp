@@ -54,10 +54,7 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
 
 // The binary files into the output folder as one set, as `compile` leaves them.
 void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out, LiveResult& result) {
-    std::vector<FileContent> set;
-    for (const fs::path& path : binary_paths(st, true))
-        if (const std::string* bytes = files.written(path))
-            set.push_back({out / path.filename(), [bytes](FileSink& sink) { sink.write(*bytes); }});
+    const std::vector<FileContent> set = staged_set(files, binary_paths(st, true), out);
     if (set.empty()) return;
     try {
         if (const int err = system_files().create_directories(out))
@@ -92,9 +89,9 @@ LiveResult build_live(const LiveSetup& setup) {
     MemoryFiles files;
     st.files = &files;
     try {
-        const DescriptionInput route = read_description(setup.route);
-        const DescriptionInput service = read_description(setup.service);
-        result.outcome = compile_descriptions(st, route, service, true, setup.encoding);
+        DescriptionInput route = read_description(setup.route);
+        DescriptionInput service = read_description(setup.service);
+        result.outcome = compile_descriptions(st, std::move(route), std::move(service), true, setup.encoding);
         result.status = result.outcome.status;
         if (result.status == 4 && !result.outcome.end_message.empty())
             result.outcome.diagnostics.push_back(run_problem(result.outcome.end_message));

@@ -49,6 +49,10 @@ bool LivePreview::stopping() const {
 
 namespace {
 
+// The page lists this many at most: a long list would cost every poll its
+// time and the browser its memory; `compile` gives them all.
+constexpr std::size_t PageDiagnostics = 500;
+
 std::string counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
@@ -83,7 +87,8 @@ std::string LivePreview::status_json() const {
         for (const auto& path : r->written) w.value(path);
         w.end_array();
         w.key("diagnostics");
-        write_shown_diagnostics(w, r->outcome);
+        const std::size_t left_out = write_shown_diagnostics(w, r->outcome, PageDiagnostics);
+        w.key("diagnostics_left_out").value(static_cast<long long>(left_out));
     }
     w.end_object();
     return out.str();

@@ -57,4 +57,12 @@ const std::string* MemoryFiles::written(const fs::path& path) const {
     return it == files_.end() ? nullptr : &it->second;
 }
 
+std::vector<FileContent> staged_set(const MemoryFiles& staged, const std::vector<fs::path>& paths, const fs::path& dir) {
+    std::vector<FileContent> set;
+    for (const fs::path& path : paths)
+        if (const std::string* bytes = staged.written(path))
+            set.push_back({dir / path.filename(), [bytes](FileSink& sink) { sink.write(*bytes); }});
+    return set;
+}
+
 }  // namespace sb::tool

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/file_layer.hpp"
 
@@ -32,5 +33,9 @@ private:
     std::map<int, fs::path> open_;
     int next_fd_ = 1000;
 };
+
+// The files of `paths` that `staged` holds, as one set to put under `dir`
+// with replace_file_set; `staged` must outlive the set.
+std::vector<FileContent> staged_set(const MemoryFiles& staged, const std::vector<fs::path>& paths, const fs::path& dir);
 
 }  // namespace sb::tool

@@ -1,19 +1,71 @@
 #include "tool/options.hpp"
 
+#include <algorithm>
+
 namespace sb::tool {
+namespace {
+
+constexpr OptionSpec HelpOption{"--help", {}, "mostra questo aiuto", "-h"};
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// "  --out CARTELLA   help", or the name on a line of its own when it reaches the help column;
+// the alias is shown only when it is a word of its own, not the "-h" every command takes.
+std::string entry(const OptionSpec& option, std::size_t column) {
+    std::string text("  ");
+    text.append(option.name);
+    if (!option.value.empty()) text.append(" ").append(option.value);
+    if (option.alias.size() > 2) text.append(", ").append(option.alias);
+    const std::string indent(column, ' ');
+    if (text.size() < column) text.append(column - text.size(), ' ');
+    else text.append("\n").append(indent);
+    std::string help(option.help);
+    replace_all(help, "\n", "\n" + indent);
+    return text.append(help).append("\n");
+}
+
+}  // namespace
+
+std::string options_text(const CommandSpec& spec, const HelpDefaults& defaults) {
+    std::string text;
+    for (const auto& option : spec.options) text += entry(option, spec.column);
+    text += entry(HelpOption, spec.column);
+    replace_all(text, "{nome}", defaults.name);
+    replace_all(text, "{treno}", defaults.train);
+    return text;
+}
+
+std::string help_text(const CommandSpec& spec, const HelpDefaults& defaults) {
+    return std::string(spec.usage) + "Opzioni:\n" + options_text(spec, defaults) + std::string(spec.epilogue);
+}
+
+Options::Options(const CommandSpec& spec) {
+    for (const auto& option : spec.options) {
+        const bool takes_value = !option.value.empty();
+        declared_[std::string(option.name)] = {takes_value, std::string(option.name)};
+        if (!option.alias.empty()) declared_[std::string(option.alias)] = {takes_value, std::string(option.name)};
+        if (option.required) required_.emplace_back(option.name);
+    }
+    flag("--help");
+    declared_["-h"] = {false, "--help"};
+}
 
 Options& Options::value(std::string name) {
-    declared_[std::move(name)] = true;
+    declared_[name] = {true, name};
     return *this;
 }
 
 Options& Options::flag(std::string name) {
-    declared_[std::move(name)] = false;
+    declared_[name] = {false, name};
     return *this;
 }
 
 std::optional<std::string> Options::parse(const Args& args) {
     given_.clear();
+    spelled_.clear();
     operands_.clear();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -29,17 +81,18 @@ std::optional<std::string> Options::parse(const Args& args) {
         const std::string name = arg.substr(0, eq);
         const auto decl = declared_.find(name);
         if (decl == declared_.end()) return "opzione sconosciuta \"" + name + "\"";
-        if (given_.count(name)) return "l'opzione " + name + " è ripetuta";
-        const bool takes_value = decl->second;
-        if (!takes_value) {
+        if (std::find(spelled_.begin(), spelled_.end(), name) != spelled_.end())
+            return "l'opzione " + name + " è ripetuta";
+        spelled_.push_back(name);
+        std::string& given = given_[decl->second.canonical];
+        if (!decl->second.takes_value) {
             if (eq != std::string::npos) return "l'opzione " + name + " non vuole un valore";
-            given_[name];
         } else if (eq != std::string::npos) {
-            given_[name] = arg.substr(eq + 1);
+            given = arg.substr(eq + 1);
         } else {
             // "--out --name X" is far more likely a forgotten value than a directory called "--name".
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return "manca il valore dell'opzione " + name;
-            given_[name] = args[++i];
+            given = args[++i];
         }
     }
     return std::nullopt;
@@ -53,12 +106,12 @@ std::optional<std::string> Options::get(std::string_view name) const {
     return it->second;
 }
 
-std::optional<std::string> Options::check(std::initializer_list<const char*> required) const {
+std::optional<std::string> Options::check() const {
     if (!operands_.empty()) return "argomento inatteso \"" + operands_.front() + "\"";
-    for (const char* name : required) {
+    for (const auto& name : required_) {
         const auto given = get(name);
-        if (!given) return std::string("manca l'opzione ") + name;
-        if (given->empty()) return std::string("il valore di ") + name + " non può essere vuoto";
+        if (!given) return "manca l'opzione " + name;
+        if (given->empty()) return "il valore di " + name + " non può essere vuoto";
     }
     return std::nullopt;
 }

@@ -91,6 +91,12 @@ function mostraStato(s) {
     return;
   }
   for (const d of s.diagnostics) elenco.appendChild(voce(d));
+  if (s.diagnostics_left_out > 0) {
+    const li = document.createElement('li');
+    li.className = 'nessuno';
+    li.appendChild(testo('… e altri ' + s.diagnostics_left_out + ' non mostrati qui: scenario_tool compile li elenca tutti.'));
+    elenco.appendChild(li);
+  }
 }
 
 // One diagnostic as `compile` prints it: place, severity and code, message,

@@ -38,7 +38,8 @@ for (const f of fs.readdirSync(work)) {
   else if (f.endsWith('-.txt')) fs.renameSync(path.join(work, f), service);
 }
 
-const serverArgs = ['--route', route, '--service', service, '--out', path.join(work, 'binari')];
+const serverArgs = ['--route', route, '--service', service, '--name', 'prova', '--train', '1',
+                    '--out', path.join(work, 'binari')];
 
 function request(port, pathName, { host, method = 'GET' } = {}) {
   return new Promise((resolve, reject) => {
