@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Extra cache settings for the configure step, e.g. -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CONFIGURE_FLAGS ?=
 
-.PHONY: all configure build run test bench asan stress windows windows-test httplib-windows clean
+.PHONY: all configure build run test bench asan stress windows windows-test dist-windows httplib-windows clean
 
 all: build
 
@@ -48,6 +48,11 @@ windows-test: httplib-windows
 	cmake --preset windows $(CONFIGURE_FLAGS)
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
+
+# The zip for Windows users: build-windows/scenario_builder-VERSION-windows-x64.zip.
+dist-windows: httplib-windows
+	cmake --preset windows $(CONFIGURE_FLAGS)
+	cmake --build --preset windows -j $(JOBS) --target dist_windows
 
 httplib-windows:
 	-cmake/fetch-httplib.sh
