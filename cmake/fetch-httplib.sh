@@ -44,8 +44,8 @@ apt_options=(
 # As root apt hands downloads to its own user, who cannot write the private folders.
 [ "$(id -u)" != 0 ] || apt_options+=(-o APT::Sandbox::User=root)
 
-apt-get "${apt_options[@]}" update >"$work/apt.log" 2>&1 ||
-    fail "l'archivio Debian non risponde (serve la rete verso deb.debian.org): $(tail -1 "$work/apt.log")"
+apt-get "${apt_options[@]}" --error-on=any update >"$work/apt.log" 2>&1 ||
+    fail "l'archivio Debian non risponde (serve la rete verso deb.debian.org): $(grep -m1 -E '^(W|E):' "$work/apt.log")"
 # The plain command unpacks with dpkg-source, which applies Debian's patches
 # (among them security fixes); --download-only would leave them out.
 (cd "$work/src" && apt-get "${apt_options[@]}" source "cpp-httplib=$version") >>"$work/apt.log" 2>&1 ||
