@@ -41,10 +41,10 @@ const Descriptions& descriptions(std::int32_t length) {
     d = std::make_unique<Descriptions>();
     d->dir = fs::temp_directory_path() / ("sb_preview_bench_" + std::to_string(length));
     fs::create_directories(d->dir);
-    RunState st;
-    set_scenario_names(st);
-    st.OutputDir = d->dir;
     if (length == 0) {
+        RunState st;
+        set_scenario_names(st);
+        st.OutputDir = d->dir;
         dati_linea(st);
         dati_treno(st);
         d->setup = {output_path(st, OutputFile::RouteDescription), output_path(st, OutputFile::ServiceDescription),
@@ -54,7 +54,8 @@ const Descriptions& descriptions(std::int32_t length) {
     const auto g = bench::generate_scenario(length);
     write(d->dir / "linea.txt", g.route);
     write(d->dir / "servizio.txt", g.service);
-    d->setup = {d->dir / "linea.txt", d->dir / "servizio.txt", st.ScenarioName, st.TrainNumber, {}};
+    const ScenarioFiles shipped = shipped_scenario();
+    d->setup = {d->dir / "linea.txt", d->dir / "servizio.txt", shipped.name, shipped.train, {}};
     return *d;
 }
 

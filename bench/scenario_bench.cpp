@@ -151,12 +151,11 @@ void compile_run(const fs::path& dir, const std::string& route, const std::strin
     RunState st = named_state(dir);
     MemoryDescription r("linea.txt", route), s("servizio.txt", service);
     Descriptions d{r, s};
-    std::int32_t j = 1;
-    check_run([&] { memorizza_percorso(st, j, d); }, st);
+    check_run([&] { memorizza_percorso(st, true, d); }, st);
 }
 
 FileGroup kept_files(const fs::path& dir, std::initializer_list<OutputFile> files) {
-    const RunState names = named_state(dir);
+    const ScenarioFiles names = shipped_scenario(dir);
     FileGroup kept;
     for (OutputFile f : files) {
         const fs::path p = output_path(names, f);

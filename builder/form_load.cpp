@@ -8,6 +8,7 @@
 #include "content/companion_documents.hpp"
 #include "content/scenario_names.hpp"
 #include "compile/error_messages.hpp"
+#include "compile/errore.hpp"
 #include "model/file_names.hpp"
 #include "model/output_folder.hpp"
 #include "platform/console.hpp"
@@ -21,7 +22,6 @@ void compile_descriptions(RunState& st, Diagnostics* diagnostics) {
     FileDescription route(*st.files, output_path(st, OutputFile::RouteDescription), true);
     FileDescription service(*st.files, output_path(st, OutputFile::ServiceDescription), true);
     Descriptions descriptions{route, service, diagnostics};
-    std::int32_t j = 1;
     // A description the reader could not read or delete ends the run as a
     // file failure, naming the file and the reason.
     const auto file_failure = [&] {
@@ -29,7 +29,7 @@ void compile_descriptions(RunState& st, Diagnostics* diagnostics) {
             if (d->failure()) throw *d->failure();
     };
     try {
-        memorizza_percorso(st, j, descriptions);
+        memorizza_percorso(st, true, descriptions);
     } catch (const RunEnd&) {
         file_failure();
         throw;
@@ -77,7 +77,13 @@ void report_content_error(const RunState& st, const Diagnostics& diagnostics) {
 
 }  // namespace
 
-int run_builder(RunState& st) {
+int show_run_end(const RunEnd& end, bool interactive) {
+    if (end.errore) show_message_box(errore_prompt(*end.errore), interactive);
+    if (!end.message.empty()) std::cerr << end.message << std::endl;
+    return end.status;
+}
+
+int run_builder(RunState& st, bool interactive) {
     Diagnostics diagnostics;
     FolderLock folder;
     try {
@@ -85,10 +91,9 @@ int run_builder(RunState& st) {
         hold_output_folder(st, folder, every_output, std::cerr);
         Form_Load(st, &diagnostics);
     } catch (const RunEnd& end) {
-        if (!end.message.empty()) std::cerr << end.message << std::endl;
-        return end.status;
+        return show_run_end(end, interactive);
     } catch (const FileSystemError& failure) {
-        show_failure(failure.message(), st.interactive);
+        show_failure(failure.message(), interactive);
         return 1;
     }
     if (st.ErrorCode != 0) {

@@ -9,7 +9,11 @@ namespace sb {
 // Errors of the descriptions also go to `diagnostics` when given.
 void Form_Load(RunState& st, Diagnostics* diagnostics = nullptr);
 
-// Runs Form_Load and turns its outcome into messages and an exit status.
-int run_builder(RunState& st);
+// Runs Form_Load and turns its outcome into messages and an exit status;
+// `interactive`: someone can answer a message box.
+int run_builder(RunState& st, bool interactive);
+
+// Shows how a run ended (the message box of `errore`, the message) and returns its exit status.
+int show_run_end(const RunEnd& end, bool interactive);
 
 }  // namespace sb

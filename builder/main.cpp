@@ -7,16 +7,16 @@ int main() {
     sb::prepare_console_output();
     sb::catch_interruptions();
     sb::RunState st;
-    st.interactive = sb::input_is_interactive();
+    const bool interactive = sb::input_is_interactive();
     try {
         st.OutputDir = sb::executable_dir();
     } catch (const sb::FileSystemError& failure) {
-        sb::show_failure(failure.message(), st.interactive);
+        sb::show_failure(failure.message(), interactive);
         return 1;
     }
     int status = 1;
     try {
-        status = sb::run_builder(st);
+        status = sb::run_builder(st, interactive);
     } catch (const sb::Interrupted& stop) {
         sb::end_as_interrupted(stop.signal);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "builder/form_load.hpp"
 #include "compile/compile_step.hpp"
 #include "content/scenario_names.hpp"
 #include "format/description_source.hpp"
@@ -18,7 +19,6 @@ int main(int argc, char** argv) {
     sb::prepare_console_output();
     const auto args = sb::command_line_arguments(argc, argv);
     sb::RunState st;
-    st.interactive = sb::input_is_interactive();
     sb::set_scenario_names(st);
     sb::show_wait_window();
     if (args.size() == 2 && args[0] == "attesa") {
@@ -35,11 +35,10 @@ int main(int argc, char** argv) {
                                   "[generale]\r\nvelocita, 0, 80\r\naderenza, 0, 100\r\n"
                                   "segnale, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0\r\n[fine]\r\n");
     sb::Descriptions descriptions{route, service};
-    std::int32_t j = 0;
     try {
-        sb::memorizza_percorso(st, j, descriptions);
+        sb::memorizza_percorso(st, false, descriptions);
     } catch (const sb::RunEnd& end) {
-        return end.status;
+        return sb::show_run_end(end, sb::input_is_interactive());
     }
     return 0;
 }

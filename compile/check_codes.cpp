@@ -43,11 +43,11 @@ void stamp_tables(RunState& st) {
     // A table too short to have record 1 has no reserved fields to check or fill.
     SegmentRecord* first = st.Segments.contains(1) ? &st.Segments[1] : nullptr;
 
-    if (scene.Word1 != 0 || (first && first->ValueA != 0)) errore(st.interactive, "1250", st.message_boxes);
+    if (scene.Word1 != 0 || (first && first->ValueA != 0)) errore(ErroreNumber::Stamp);
     scene.Word1 = SimStamp;
     if (first) first->ValueA = DatStamp;
 
-    if (scene.Num4 != 0 || (first && first->ValueB != 0)) errore(st.interactive, "1251", st.message_boxes);
+    if (scene.Num4 != 0 || (first && first->ValueB != 0)) errore(ErroreNumber::CheckCode);
     scene.Num4 = codice_gara_st(st);
     if (first) first->ValueB = codice_gara_og(st);
 }

@@ -6,8 +6,8 @@
 
 namespace sb {
 
-void memorizza_percorso(RunState& st, std::int32_t& j, Descriptions& descriptions) {
-    st.WritePlan = j;
+void memorizza_percorso(RunState& st, bool j, Descriptions& descriptions) {
+    st.WritePlan = j ? 1 : 0;
     st.ErrorCode = 0;
     st.ErrorHasPosition = false;
     st.Scenario = ScenarioTable{};

@@ -1,13 +1,17 @@
 #pragma once
-// The message box that stops a build whose stamp fields are already in use.
+// The one report of the system's own: a reserved stamp field already in use.
 
-#include "model/tables.hpp"
+#include <string>
+
+#include "model/run_state.hpp"
 
 namespace sb {
 
-// Shows " Errore n. " + a, waits for OK when someone can answer (`wait`),
-// then ends the run with exit status 3 (throws RunEnd).
-// `show` false leaves the telling to the caller.
-[[noreturn]] void errore(bool wait, const Text& a, bool show = true);
+// Ends the run with exit status 3 and the number `errore` shows (throws RunEnd).
+// How the number is shown is the program's choice: see errore_prompt.
+[[noreturn]] void errore(ErroreNumber a);
+
+// The prompt of the message box: " Errore n. " and the number (UTF-8).
+std::string errore_prompt(ErroreNumber a);
 
 }  // namespace sb

@@ -4,9 +4,14 @@
 
 namespace sb {
 
+ScenarioFiles shipped_scenario(std::filesystem::path folder) {
+    return {w1252("Canicattì_ZivuzodazI"), "823", std::move(folder)};
+}
+
 void set_scenario_names(RunState& st) {
-    st.ScenarioName = w1252("Canicattì_ZivuzodazI");
-    st.TrainNumber = "823";
+    const ScenarioFiles shipped = shipped_scenario();
+    st.ScenarioName = shipped.name;
+    st.TrainNumber = shipped.train;
 }
 
 }  // namespace sb

@@ -39,10 +39,9 @@ inline std::string compile_and_check(std::string_view input) {
     set_scenario_names(st);
     st.OutputDir = "fuzz-output";  // never touched: NullFiles keeps nothing
     st.files = &files;
-    std::int32_t j = 1;
     bool ended = false;
     try {
-        memorizza_percorso(st, j, descriptions);
+        memorizza_percorso(st, true, descriptions);
     } catch (const RunEnd& end) {
         if (end.status != 3 && end.status != 4) return "fine della corsa con stato " + std::to_string(end.status);
         ended = true;

@@ -1,5 +1,5 @@
 #pragma once
-// The name of every file of a run, formed from ScenarioName and TrainNumber.
+// The name of every file of a scenario, formed from its name, train number and folder.
 
 #include <filesystem>
 
@@ -18,9 +18,24 @@ enum class OutputFile {
     SegmentFile,         // ScenarioName + "_" + TrainNumber + ".dat"
 };
 
+// All that forms the files' names: the scenario name and train number
+// (Windows-1252) and the folder that holds the files.
+struct ScenarioFiles {
+    Text name;
+    Text train;
+    std::filesystem::path folder;
+};
+
 // The file name as Windows-1252 text.
-Text file_name(const RunState& st, OutputFile which);
-// The full path on disk (UTF-8) in the output directory.
-std::filesystem::path output_path(const RunState& st, OutputFile which);
+Text file_name(const ScenarioFiles& scenario, OutputFile which);
+// The full path on disk in the scenario's folder.
+std::filesystem::path output_path(const ScenarioFiles& scenario, OutputFile which);
+
+// The files of a run: its ScenarioName, TrainNumber and OutputDir.
+inline ScenarioFiles scenario_files(const RunState& st) { return {st.ScenarioName, st.TrainNumber, st.OutputDir}; }
+inline Text file_name(const RunState& st, OutputFile which) { return file_name(scenario_files(st), which); }
+inline std::filesystem::path output_path(const RunState& st, OutputFile which) {
+    return output_path(scenario_files(st), which);
+}
 
 }  // namespace sb

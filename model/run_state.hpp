@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "model/tables.hpp"
@@ -39,8 +40,6 @@ struct RunState {
     TrackPlan Plan;           // `TrackPlan`
 
     FileLayer* files = &default_files();
-    bool interactive = false;  // standard input is a terminal: `errore` waits for Enter
-    bool message_boxes = true;  // `errore` shows its box; the tool tells the author in its own words
     std::chrono::milliseconds folder_wait{30000};  // for another run to leave OutputDir
 };
 
@@ -57,11 +56,14 @@ inline void set_error(RunState& st, std::int32_t code, std::int32_t position) {
     st.ErrorHasPosition = true;
 }
 
+// The numbers `errore` ends a run with: the reserved field of the stamp, or of the check code, in use.
+enum class ErroreNumber { Stamp = 1250, CheckCode = 1251 };
+
 // Ends the run with an exit status; `message` (UTF-8) goes to standard error.
 struct RunEnd {
     int status;
     std::string message;
-    int errore = 0;  // the number `errore` showed (1250, 1251); 0 when it did not end the run
+    std::optional<ErroreNumber> errore = {};  // when `errore` ended the run
 };
 
 }  // namespace sb

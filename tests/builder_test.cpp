@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "format/document_writer.hpp"
 #include "platform/encoding.hpp"
+#include "builder/form_load.hpp"
 #include "compile/errore.hpp"
 #include "test_support.hpp"
 
@@ -115,16 +118,23 @@ TEST(DocumentWriter, ReplacesNeverAppends) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"doc.txt"});
 }
 
-TEST(Errore, PrintsThePromptAndEndsWithStatusThree) {
-    RunState st;
-    testing::internal::CaptureStderr();
-    try {
-        errore(st.interactive, "1250");
-        FAIL() << "errore returned";
-    } catch (const RunEnd& end) {
-        EXPECT_EQ(end.status, 3);
+// `errore` only ends the run; the builder is what shows its prompt.
+TEST(Errore, EndsWithStatusThreeAndTheBuilderShowsThePrompt) {
+    for (const auto& [number, prompt] : {std::pair{ErroreNumber::Stamp, " Errore n. 1250\n"},
+                                         std::pair{ErroreNumber::CheckCode, " Errore n. 1251\n"}}) {
+        testing::internal::CaptureStderr();
+        try {
+            errore(number);
+            ADD_FAILURE() << "errore returned";
+        } catch (const RunEnd& end) {
+            EXPECT_EQ(end.status, 3);
+            EXPECT_EQ(end.errore, number);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "compile/ shows nothing itself";
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(show_run_end(end, false), 3);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), prompt);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), " Errore n. 1250\n");
 }
 
 }  // namespace

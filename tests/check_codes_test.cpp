@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "compile/check_codes.hpp"
@@ -63,7 +64,7 @@ TEST(StampTables, ReservedFieldsInUseEndTheRun) {
     struct Case {
         const char* name;
         void (*prepare)(RunState&);
-        const char* number;
+        ErroreNumber number;
         std::int16_t word1_after, value_a_after, value_b_after;
         std::int32_t num4_after;
     };
@@ -73,30 +74,30 @@ TEST(StampTables, ReservedFieldsInUseEndTheRun) {
              std::int32_t tempo = 0;
              memo_segnale(st, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, tempo);
          },
-         "1250", 0, 10, 0, 0},
+         ErroreNumber::Stamp, 0, 10, 0, 0},
         {"signal at 24 with only a second value",
          [](RunState& st) {
              std::int32_t tempo = 0;
              memo_segnale(st, 24, 0, 0, 2, 0, 0, 0, 0, 0, 0, tempo);
          },
-         "1251", 610, 5121, 20, 0},
-        {"reduction point in segment 1", [](RunState& st) { st.Segments[1].ValueA = 180; }, "1250", 0, 180, 0, 0},
-        {"scene stamp field", [](RunState& st) { st.Scenario[SceneSlot].Word1 = -1; }, "1250", -1, 0, 0, 0},
-        {"scene code field", [](RunState& st) { st.Scenario[SceneSlot].Num4 = 1; }, "1251", 610, 5121, 0, 1},
+         ErroreNumber::CheckCode, 610, 5121, 20, 0},
+        {"reduction point in segment 1", [](RunState& st) { st.Segments[1].ValueA = 180; }, ErroreNumber::Stamp, 0, 180, 0, 0},
+        {"scene stamp field", [](RunState& st) { st.Scenario[SceneSlot].Word1 = -1; }, ErroreNumber::Stamp, -1, 0, 0, 0},
+        {"scene code field", [](RunState& st) { st.Scenario[SceneSlot].Num4 = 1; }, ErroreNumber::CheckCode, 610, 5121, 0, 1},
     };
     for (const auto& c : cases) {
         RunState st = named("823", "x");
         c.prepare(st);
-        testing::internal::CaptureStderr();
         int status = 0;
+        std::optional<ErroreNumber> number;
         try {
             stamp_tables(st);
         } catch (const RunEnd& end) {
             status = end.status;
+            number = end.errore;
         }
-        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 3) << c.name;
-        EXPECT_NE(err.find(std::string(" Errore n. ") + c.number), std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(number, c.number) << c.name;
         EXPECT_EQ(st.Scenario[SceneSlot].Word1, c.word1_after) << c.name;
         EXPECT_EQ(st.Segments[1].ValueA, c.value_a_after) << c.name;
         EXPECT_EQ(st.Segments[1].ValueB, c.value_b_after) << c.name;

@@ -145,7 +145,7 @@ TEST(FolderLock, BuilderThatCannotHaveTheFolderWritesNothing) {
     st.OutputDir = dir.path();
     st.folder_wait = std::chrono::milliseconds(200);
     testing::internal::CaptureStderr();
-    const int status = run_builder(st);
+    const int status = run_builder(st, false);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(contains(err, "in attesa che termini un'altra compilazione nella stessa cartella")) << err;

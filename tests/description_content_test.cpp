@@ -92,6 +92,31 @@ TEST_F(DescriptionsCommand, OtherNamesChangeOnlyTheFileNames) {
     EXPECT_EQ(slurp(dir_ / "Prova è_17-.txt"), document_bytes(service_description_lines()));
 }
 
+// The minimal pair is a starting point: it compiles without a single diagnostic, under
+// the names it was written with, and the reference shows exactly what the command writes.
+TEST_F(DescriptionsCommand, MinimalPairCompilesCleanlyAndIsTheOneTheReferenceShows) {
+    const Outcome written = run({"--minimo", "--out", "lavoro"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const Outcome compiled =
+        tool({"compile", "--route", "lavoro/minimo_linea.txt", "--service", "lavoro/minimo_1-.txt", "--out", "out"});
+    EXPECT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.err, "");
+    EXPECT_EQ(test::names_in(dir_ / "out"),
+              (std::vector<std::string>{"minimo_1.dat", "minimo_1.sim", "minimo_linea.dat"}));
+
+    const std::string reference = slurp(fs::path(SB_SOURCE_DIR) / "docs" / "formato-descrizioni.md");
+    for (const auto& [marker, file] : {std::pair{"linea", "minimo_linea.txt"}, std::pair{"servizio", "minimo_1-.txt"}}) {
+        SCOPED_TRACE(file);
+        const std::string start = std::string("<!-- coppia minima: ") + marker + " -->\n```\n";
+        const auto at = reference.find(start);
+        ASSERT_NE(at, std::string::npos);
+        const auto from = at + start.size();
+        std::string bytes = slurp(dir_ / "lavoro" / file);
+        std::erase(bytes, '\r');
+        EXPECT_EQ(reference.substr(from, reference.find("```", from) - from), bytes);
+    }
+}
+
 TEST_F(DescriptionsCommand, RejectsBadInvocationsWithoutWritingAnything) {
     const std::string out = utf8_of(dir_ / "out");
     const std::vector<std::vector<std::string>> cases = {

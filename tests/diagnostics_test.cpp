@@ -51,7 +51,6 @@ Compiled compile(const std::string& route, const std::string& service, bool plan
     RunState st;
     set_scenario_names(st);
     st.OutputDir = dir.path();
-    st.message_boxes = false;
     Compiled c;
     c.outcome = tool::compile_descriptions(st, {L, route}, {S, service}, plan, tool::Encoding::Auto);
     if (plan) c.binaries = binaries_in(st);
@@ -64,12 +63,10 @@ std::vector<std::string> plain_binaries(const std::string& route, const std::str
     RunState st;
     set_scenario_names(st);
     st.OutputDir = dir.path();
-    st.message_boxes = false;
     MemoryDescription r(L, route), s(S, service);
     Descriptions d{r, s};
-    std::int32_t j = 1;
     try {
-        memorizza_percorso(st, j, d);
+        memorizza_percorso(st, true, d);
     } catch (const RunEnd&) {
     }
     return binaries_in(st);

@@ -59,7 +59,7 @@ Outcome build(const std::filesystem::path& dir, FileLayer& files) {
     testing::internal::CaptureStderr();
     int status = 0;
     try {
-        status = run_builder(st);
+        status = run_builder(st, false);
     } catch (const Interrupted& stop) {
         status = 128 + stop.signal;
     }

@@ -72,7 +72,7 @@ TEST(Golden, EveryFileOfTheRunAsWritten) {
     st.OutputDir = dir.path();
     st.files = &recording;
     testing::internal::CaptureStderr();
-    const int status = run_builder(st);
+    const int status = run_builder(st, false);
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(status, 0) << err;
     for (const Golden& g : goldens) {

@@ -32,8 +32,7 @@ Compiled compile(const std::string& route, const std::string& service) {
     out.st->files = &files;
     MemoryDescription r("linea.txt", route), s("servizio.txt", service);
     Descriptions d{r, s};
-    std::int32_t j = 1;
-    memorizza_percorso(*out.st, j, d);
+    memorizza_percorso(*out.st, true, d);
     out.bytes_written = files.bytes_written;
     return out;
 }

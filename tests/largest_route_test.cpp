@@ -32,8 +32,7 @@ std::unique_ptr<Compiled> compile(const GeneratedScenario& g) {
     st.OutputDir = out->dir.path();
     MemoryDescription route("linea.txt", g.route), service("servizio.txt", g.service);
     Descriptions d{route, service};
-    std::int32_t j = 1;
-    memorizza_percorso(st, j, d);
+    memorizza_percorso(st, true, d);
     return out;
 }
 

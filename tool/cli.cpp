@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "content/scenario_names.hpp"
-#include "model/run_state.hpp"
 #include "platform/encoding.hpp"
 #include "tool/commands.hpp"
 
@@ -16,6 +15,7 @@ constexpr Command command_table[] = {
     {"compile", cmd_compile, compile_spec, "compila le descrizioni di un autore nei file binari"},
     {"inspect", cmd_inspect, inspect_spec, "mostra il contenuto di un file .dat, .sim o _linea.dat"},
     {"plot", cmd_plot, plot_spec, "disegna uno scenario compilato in SVG"},
+    {"decompile", cmd_decompile, decompile_spec, "ricava da uno scenario compilato le descrizioni che lo ricompilano"},
     {"serve", cmd_serve, serve_spec, "anteprima nel browser, aggiornata a ogni salvataggio"},
 };
 
@@ -73,9 +73,8 @@ int usage_error(const std::string& message) {
 std::span<const Command> commands() { return command_table; }
 
 HelpDefaults help_defaults() {
-    RunState shipped;
-    set_scenario_names(shipped);
-    return {to_utf8(shipped.ScenarioName), to_utf8(shipped.TrainNumber)};
+    const ScenarioFiles shipped = shipped_scenario();
+    return {to_utf8(shipped.name), to_utf8(shipped.train)};
 }
 
 int run_tool(const Args& args) { return checked_output(run_command(args)); }

@@ -177,8 +177,6 @@ const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, Outpu
 
 int cmd_compile(const Args& args) {
     RunState st;
-    // The tool says why `errore` stopped the run in its own words, once.
-    st.message_boxes = false;
 
     // Known before parsing, so that even a malformed command line answers in JSON.
     const auto dashes = std::find(args.begin(), args.end(), "--");
@@ -230,7 +228,7 @@ int cmd_compile(const Args& args) {
             else if (err != 0) throw FileSystemError{FileAction::Read, input->path, err};
         }
         // The descriptions are the author's: a binary file must never land on one of them.
-        if (const auto refused = replaces_description(st, plan, route.path, service.path))
+        if (const auto refused = replaces_description(scenario_files(st), plan, route.path, service.path))
             return usage(json, *refused);
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
@@ -245,7 +243,7 @@ int cmd_compile(const Args& args) {
         st.files = &staged;
         outcome = compile_descriptions(st, input_of(route), input_of(service), plan, encoding);
         st.files = &disk;
-        if (const auto set = staged_set(staged, binary_paths(st, plan), st.OutputDir); !set.empty()) {
+        if (const auto set = staged_set(staged, binary_paths(scenario_files(st), plan), st.OutputDir); !set.empty()) {
             FolderLock folder;
             hold_output_folder(st, folder, binary_outputs, std::cerr);
             replace_file_set(disk, set);
@@ -254,7 +252,7 @@ int cmd_compile(const Args& args) {
         report.errore = outcome.errore;
         report.message = outcome.end_message;
         if (outcome.status == 0 || outcome.status == 2)
-            for (const auto& out : binary_paths(st, plan))
+            for (const auto& out : binary_paths(scenario_files(st), plan))
                 if (st.files->exists(out)) report.outputs.push_back(utf8_of(out));
     } catch (const FileSystemError& failure) {
         report_content_error(st, route, report);

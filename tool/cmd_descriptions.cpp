@@ -2,6 +2,7 @@
 #include <string>
 
 #include "content/description_content.hpp"
+#include "content/minimal_descriptions.hpp"
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
@@ -18,10 +19,14 @@ constexpr OptionSpec descriptions_options[] = {
     {"--out", "CARTELLA", "cartella in cui scrivere (obbligatoria)"},
     NameOption,
     TrainOption,
+    {"--minimo", {},
+     "scrive invece la coppia minima completa da cui cominciare\n"
+     "(una stazione a ogni estremo, un segnale, una curva),\n"
+     "con i nomi predefiniti minimo_linea.txt e minimo_1-.txt"},
 };
 
 const CommandSpec descriptions_spec{
-    "Uso: scenario_tool descriptions --out CARTELLA [--name NOME] [--train NUMERO]\n\n"
+    "Uso: scenario_tool descriptions --out CARTELLA [--name NOME] [--train NUMERO] [--minimo]\n\n"
     "Scrive nella CARTELLA le due descrizioni dello scenario di esempio, la linea\n"
     "(NOME_linea.txt) e il servizio (NOME_NUMERO-.txt), e ne stampa i percorsi.\n"
     "La cartella viene creata se non esiste; i file con lo stesso nome vengono sostituiti.\n\n",
@@ -29,9 +34,6 @@ const CommandSpec descriptions_spec{
 };
 
 int cmd_descriptions(const Args& args) {
-    RunState st;
-    set_scenario_names(st);
-
     Options options(descriptions_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.help()) {
@@ -42,6 +44,10 @@ int cmd_descriptions(const Args& args) {
     const auto out = options.get("--out");
     if (!out) return usage_error("manca l'opzione --out CARTELLA");
     if (out->empty()) return usage_error("la cartella di --out non può essere vuota");
+    const bool minimal = options.has("--minimo");
+    RunState st;
+    if (minimal) set_minimal_names(st);
+    else set_scenario_names(st);
     if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))
         return usage_error(*bad);
     if (const auto bad = take_name(options.get("--train"), "il numero del treno", st.TrainNumber))
@@ -53,8 +59,13 @@ int cmd_descriptions(const Args& args) {
         if (const int err = st.files->create_directories(st.OutputDir))
             throw FileSystemError{FileAction::CreateDirectory, st.OutputDir, err};
         hold_output_folder(st, folder, {OutputFile::RouteDescription, OutputFile::ServiceDescription}, std::cerr);
-        dati_linea(st);
-        dati_treno(st);
+        if (minimal) {
+            WriteDocument(st, output_path(st, OutputFile::RouteDescription), minimal_route_lines());
+            WriteDocument(st, output_path(st, OutputFile::ServiceDescription), minimal_service_lines());
+        } else {
+            dati_linea(st);
+            dati_treno(st);
+        }
     } catch (const FileSystemError& failure) {
         std::cerr << failure.message() << std::endl;
         return 1;

@@ -10,8 +10,8 @@
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "model/file_names.hpp"
-#include "model/run_state.hpp"
 #include "tool/commands.hpp"
+#include "tool/table_files.hpp"
 #include "tool/names.hpp"
 #include "tool/options.hpp"
 #include "tool/plot_svg.hpp"
@@ -59,21 +59,6 @@ int failure(const std::string& message) {
     return 1;
 }
 
-// The whole file, or the reason it cannot be used; a file bigger than any
-// build writes is refused before it is read.
-std::optional<std::string> read_table(const fs::path& file, FileKind kind, const char* what, std::string& bytes) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (!fs::exists(status)) return std::string("manca ") + what + " \"" + utf8_of(file) + "\"";
-    if (fs::is_directory(status)) return std::string(what) + " \"" + utf8_of(file) + "\" è una cartella";
-    const auto size = fs::file_size(file, ec);
-    if (!ec && size > max_file_bytes(kind))
-        return std::string(what) + " \"" + utf8_of(file) + "\" è troppo grande (" + std::to_string(size) +
-               " byte, al massimo " + std::to_string(max_file_bytes(kind)) + ")";
-    if (const int err = system_files().read_all(file, bytes)) return FileSystemError{FileAction::Read, file, err}.message();
-    return std::nullopt;
-}
-
 // A kilometre on the command line: "12", "12,5" or "12.5"; nothing when it is not one.
 std::optional<double> parse_km(std::string text) {
     std::replace(text.begin(), text.end(), ',', '.');
@@ -93,7 +78,7 @@ std::string invalid(const fs::path& file, const char* what, const std::string& r
 }  // namespace
 
 int cmd_plot(const Args& args) {
-    RunState st;
+    ScenarioFiles scenario;
     Options options(plot_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.help()) {
@@ -101,7 +86,7 @@ int cmd_plot(const Args& args) {
         return 0;
     }
     if (const auto mistake = options.check()) return usage_error(*mistake);
-    st.OutputDir = path_from_utf8(*options.get("--dir"));
+    scenario.folder = path_from_utf8(*options.get("--dir"));
     const fs::path out = path_from_utf8(*options.get("--out"));
     PlotView view;
     view.progressive = options.has("--progressive");
@@ -116,18 +101,18 @@ int cmd_plot(const Args& args) {
     std::optional<Text> given_name, given_train;
     if (const auto bad = given_names(options, given_name, given_train)) return usage_error(*bad);
     if (given_name && given_train) {
-        st.ScenarioName = *given_name;
-        st.TrainNumber = *given_train;
+        scenario.name = *given_name;
+        scenario.train = *given_train;
     } else {
-        const auto choice = choose_scenario(st.OutputDir, given_name, given_train);
+        const auto choice = choose_scenario(scenario.folder, given_name, given_train);
         if (!choice.found) return failure(choice.problem);
-        st.ScenarioName = choice.found->id.name;
-        st.TrainNumber = choice.found->id.train;
+        scenario.name = choice.found->id.name;
+        scenario.train = choice.found->id.train;
     }
 
-    const fs::path segment_file = output_path(st, OutputFile::SegmentFile);
-    const fs::path scenario_file = output_path(st, OutputFile::ScenarioFile);
-    const fs::path plan_file = output_path(st, OutputFile::TrackPlanFile);
+    const fs::path segment_file = output_path(scenario, OutputFile::SegmentFile);
+    const fs::path scenario_file = output_path(scenario, OutputFile::ScenarioFile);
+    const fs::path plan_file = output_path(scenario, OutputFile::TrackPlanFile);
     // The drawing must never take the place of the scenario it draws.
     for (const auto& input : {segment_file, scenario_file, plan_file}) {
         std::error_code ec;
@@ -136,8 +121,8 @@ int cmd_plot(const Args& args) {
     }
 
     PlotInput input;
-    input.scenario_name = to_utf8(st.ScenarioName);
-    input.train_number = to_utf8(st.TrainNumber);
+    input.scenario_name = to_utf8(scenario.name);
+    input.train_number = to_utf8(scenario.train);
     std::string bytes;
     if (const auto problem = read_table(segment_file, FileKind::Segments, "il file dei segmenti", bytes))
         return failure(*problem);

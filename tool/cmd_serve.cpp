@@ -102,11 +102,8 @@ int cmd_serve(const Args& args) {
     if (out) {
         setup.out = path_from_utf8(*out);
         // The descriptions are the author's: a binary file must never land on one of them.
-        RunState names;
-        names.ScenarioName = setup.scenario_name;
-        names.TrainNumber = setup.train_number;
-        names.OutputDir = *setup.out;
-        if (const auto refused = replaces_description(names, true, setup.route, setup.service))
+        const ScenarioFiles written{setup.scenario_name, setup.train_number, *setup.out};
+        if (const auto refused = replaces_description(written, true, setup.route, setup.service))
             return usage_error(*refused);
     }
 

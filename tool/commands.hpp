@@ -18,12 +18,14 @@ int cmd_compile(const Args& args);
 int cmd_inspect(const Args& args);
 int cmd_plot(const Args& args);
 int cmd_serve(const Args& args);
+int cmd_decompile(const Args& args);
 
 extern const CommandSpec descriptions_spec;
 extern const CommandSpec compile_spec;
 extern const CommandSpec inspect_spec;
 extern const CommandSpec plot_spec;
 extern const CommandSpec serve_spec;
+extern const CommandSpec decompile_spec;
 
 struct Command {
     std::string_view name;

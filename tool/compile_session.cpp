@@ -108,7 +108,7 @@ std::optional<std::string> take_encoding(const std::optional<std::string>& given
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> binary_paths(const RunState& st, bool plan) {
+std::vector<std::filesystem::path> binary_paths(const ScenarioFiles& st, bool plan) {
     std::vector<std::filesystem::path> paths;
     if (plan) paths.push_back(output_path(st, OutputFile::TrackPlanFile));
     paths.push_back(output_path(st, OutputFile::ScenarioFile));
@@ -116,7 +116,8 @@ std::vector<std::filesystem::path> binary_paths(const RunState& st, bool plan) {
     return paths;
 }
 
-std::optional<std::string> replaces_description(const RunState& st, bool plan, const std::filesystem::path& route,
+std::optional<std::string> replaces_description(const ScenarioFiles& st, bool plan,
+                                                const std::filesystem::path& route,
                                                 const std::filesystem::path& service) {
     for (const auto& out : binary_paths(st, plan))
         for (const auto* description : {&route, &service}) {
@@ -158,14 +159,13 @@ CompileOutcome compile_descriptions(RunState& st, DescriptionInput route, Descri
     {
         BorrowedDescription r(route.name, route_text), s(service.name, service_text);
         Descriptions d{r, s, &faithful, false};
-        std::int32_t j = plan ? 1 : 0;
         try {
-            memorizza_percorso(st, j, d);
+            memorizza_percorso(st, plan, d);
             outcome.status = st.ErrorCode == 0 ? 0 : 2;
         } catch (const RunEnd& end) {
             outcome.status = end.status;
             outcome.end_message = end.message;
-            if (end.status == 3) outcome.errore = end.errore;
+            if (end.errore) outcome.errore = static_cast<int>(*end.errore);
         }
     }
 

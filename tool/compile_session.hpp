@@ -12,6 +12,7 @@
 
 #include "format/diagnostics.hpp"
 #include "format/line_index.hpp"
+#include "model/file_names.hpp"
 #include "model/run_state.hpp"
 
 namespace sb::tool {
@@ -22,10 +23,11 @@ std::optional<Encoding> encoding_named(std::string_view name);
 // The --encoding option's value into `encoding` (auto when not given), or why it is refused.
 std::optional<std::string> take_encoding(const std::optional<std::string>& given, Encoding& encoding);
 
-// The binary files a compile into st.OutputDir writes.
-std::vector<std::filesystem::path> binary_paths(const RunState& st, bool plan);
+// The binary files a compile of the scenario writes.
+std::vector<std::filesystem::path> binary_paths(const ScenarioFiles& scenario, bool plan);
 // Why nothing may be written: a binary file would replace one of the author's descriptions.
-std::optional<std::string> replaces_description(const RunState& st, bool plan, const std::filesystem::path& route,
+std::optional<std::string> replaces_description(const ScenarioFiles& scenario, bool plan,
+                                                const std::filesystem::path& route,
                                                 const std::filesystem::path& service);
 
 struct DescriptionInput {

@@ -54,20 +54,15 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
 
 // The binary files into the output folder as one set, as `compile` leaves them.
 void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out, LiveResult& result) {
-    const std::vector<FileContent> set = staged_set(files, binary_paths(st, true), out);
+    const std::vector<FileContent> set = staged_set(files, binary_paths(scenario_files(st), true), out);
     if (set.empty()) return;
     try {
         if (const int err = system_files().create_directories(out))
             throw FileSystemError{FileAction::CreateDirectory, out, err};
         // One writer per folder, as for `compile`: a compile run into the same folder waits for this one.
-        RunState folder_state;
-        folder_state.ScenarioName = st.ScenarioName;
-        folder_state.TrainNumber = st.TrainNumber;
-        folder_state.OutputDir = out;
-        folder_state.files = &system_files();
         FolderLock lock;
-        hold_output_folder(folder_state, lock, {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile},
-                           std::cerr);
+        hold_output_folder({st.ScenarioName, st.TrainNumber, out}, {system_files(), st.folder_wait, std::cerr}, lock,
+                           {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile});
         replace_file_set(system_files(), set);
         for (const FileContent& file : set) result.written.push_back(utf8_of(file.target));
     } catch (const FileSystemError& e) {
@@ -85,7 +80,6 @@ LiveResult build_live(const LiveSetup& setup) {
     st.ScenarioName = setup.scenario_name;
     st.TrainNumber = setup.train_number;
     st.OutputDir = "anteprima";  // held in memory only
-    st.message_boxes = false;    // the page says why `errore` stopped the run
     MemoryFiles files;
     st.files = &files;
     try {
