@@ -561,11 +561,18 @@ TEST_F(InspectCommand, FolderShowsItsOneScenarioOrListsThem) {
         {{"inspect", "out", "--kind", "sim", "--json"}, {"inspect", "out/cuneo_4321.sim", "--json"}},
         {{"inspect", "out", "--kind", "plan"}, {"inspect", "out/cuneo_linea.dat"}},
     };
+    // The path found in the folder is joined with the system's separator (a
+    // backslash on Windows, escaped in JSON); the one given keeps its slash.
+    const auto with_slashes = [](std::string text) {
+        for (const std::string sep : {"\\\\", "\\"})
+            for (std::size_t at; (at = text.find(sep)) != std::string::npos;) text.replace(at, sep.size(), "/");
+        return text;
+    };
     for (const auto& c : same) {
         SCOPED_TRACE(c.folder_args.back());
         const Outcome folder = tool(c.folder_args), file = tool(c.file_args);
         EXPECT_EQ(folder.status, 0) << folder.err;
-        EXPECT_EQ(folder.out, file.out);
+        EXPECT_EQ(with_slashes(folder.out), file.out);
     }
 
     fs::copy(dir_ / "out" / "cuneo_4321.dat", dir_ / "out" / "cuneo_1.dat");
