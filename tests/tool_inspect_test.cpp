@@ -563,10 +563,13 @@ TEST_F(InspectCommand, FolderShowsItsOneScenarioOrListsThem) {
     };
     // The path found in the folder is joined with the system's separator (a
     // backslash on Windows, escaped in JSON); the one given keeps its slash.
-    const auto with_slashes = [](std::string text) {
-        for (const std::string sep : {"\\\\", "\\"})
-            for (std::size_t at; (at = text.find(sep)) != std::string::npos;) text.replace(at, sep.size(), "/");
-        return text;
+    const auto with_slashes = [](const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            out += text[i] == '\\' ? '/' : text[i];
+            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') ++i;
+        }
+        return out;
     };
     for (const auto& c : same) {
         SCOPED_TRACE(c.folder_args.back());
