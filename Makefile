@@ -23,9 +23,10 @@ test: build
 	ctest --preset default -j $(JOBS)
 
 bench: configure
-	cmake --build --preset default -j $(JOBS) --target scenario_bench preview_bench
+	cmake --build --preset default -j $(JOBS) --target scenario_bench preview_bench decompile_bench
 	./build/bin/scenario_bench
 	./build/bin/preview_bench
+	./build/bin/decompile_bench
 
 # Runs started together into one folder, round after round; not part of `make test`.
 stress: configure

@@ -12,13 +12,20 @@ namespace sb {
 void write_binary_files(RunState& st) {
     const std::string scenario = scenario_bytes(st.Scenario), segments = segment_bytes(st.Segments);
     std::vector<FileContent> set;
-    // Without WritePlan an older plan file is left exactly as it is.
-    if (st.WritePlan != 0)
-        set.push_back({output_path(st, OutputFile::TrackPlanFile), [&](FileSink& out) {
-                           track_plan_pieces(st.Plan, [&](std::string_view piece) { out.write(piece); });
-                       }});
-    set.push_back({output_path(st, OutputFile::ScenarioFile), [&](FileSink& out) { out.write(scenario); }});
-    set.push_back({output_path(st, OutputFile::SegmentFile), [&](FileSink& out) { out.write(segments); }});
+    for (const OutputFile f : binary_outputs) {
+        const std::filesystem::path path = output_path(st, f);
+        switch (f) {
+            case OutputFile::TrackPlanFile:
+                // Without WritePlan an older plan file is left exactly as it is.
+                if (st.WritePlan != 0)
+                    set.push_back({path, [&](FileSink& out) {
+                                       track_plan_pieces(st.Plan, [&](std::string_view piece) { out.write(piece); });
+                                   }});
+                break;
+            case OutputFile::ScenarioFile: set.push_back({path, [&](FileSink& out) { out.write(scenario); }}); break;
+            default: set.push_back({path, [&](FileSink& out) { out.write(segments); }}); break;
+        }
+    }
     replace_file_set(*st.files, set);
 }
 

@@ -12,6 +12,7 @@ void memorizza_percorso(RunState& st, bool j, Descriptions& descriptions) {
     st.ErrorHasPosition = false;
     st.Scenario = ScenarioTable{};
     memorizza_dati(st, descriptions);
+    if (descriptions.diagnostics) descriptions.diagnostics->end_reading();
     if (!st.Segments.exists)
         throw RunEnd{4, "Nessuna tabella dei segmenti: la descrizione della linea non è stata letta fino "
                         "alla lunghezza del percorso. Nessun file binario scritto."};

@@ -2,19 +2,12 @@
 // Words for the numbered content errors, for the route author.
 
 #include <string>
-#include <vector>
 
 #include "model/run_state.hpp"
 
 namespace sb {
 
-struct ErrorCodeText {
-    int code;
-    const char* text;  // Italian, UTF-8
-};
-
-// Every code the reader, the placement procedures and the rules may set.
-const std::vector<ErrorCodeText>& error_code_texts();
+// The text of a numbered error, from the diagnostics table.
 std::string error_text(int code);
 
 // "Errore <code>: <text>" with the position in metres where one is set.

@@ -1,50 +1,11 @@
 #include "compile/compile_step.hpp"
 #include "compile/error_messages.hpp"
 #include "compile/placement.hpp"
-#include "compile/reader_advice.hpp"
+#include "compile/rule_advice.hpp"
 
 namespace sb {
 
 namespace {
-
-// The rules' errors, told at the line of the signal or slowdown they concern.
-class RuleAdvice {
-public:
-    RuleAdvice(const SegmentTable& seg, Diagnostics* sink) : seg_(seg), sink_(sink) {}
-    void placed(long long s) {
-        if (sink_) sink_->origins[s] = Origin{"un punto di abbattimento", {}, 0, 0, 0, true};
-    }
-    // `about`: the segment of the signal or slowdown start; `tried`: the segments that
-    // were full; `position`: where the point was wanted, as ErrorPosition has it.
-    void error(int code, long long about, std::int32_t position, std::initializer_list<long long> tried) {
-        if (!sink_) return;
-        Diagnostic d;
-        d.code = code;
-        d.position = position;
-        d.message = error_text(code);
-        std::string file;
-        if (const auto found = sink_->origins.find(about); found != sink_->origins.end()) {
-            const Origin& o = found->second;
-            d.file = file = o.file;
-            d.line = o.line;
-            d.column = o.column;
-            d.end_column = o.end_column;
-            d.message += ": " + o.what;
-        }
-        std::string full;
-        for (const long long s : tried) {
-            if (!seg_.contains(s)) continue;
-            full += full.empty() ? "; " : ", ";
-            full += "nel segmento " + std::to_string(s) + " c'è già " + describe_occupant(sink_, seg_, s, file);
-        }
-        d.message += full;
-        sink_->add(std::move(d));
-    }
-
-private:
-    const SegmentTable& seg_;
-    Diagnostics* sink_;
-};
 
 constexpr std::int16_t PointValue = 180;
 constexpr std::int16_t FastSlowdown = 110;  // from this speed on, no repeated points

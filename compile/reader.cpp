@@ -62,12 +62,18 @@ std::string_view Reader::open(DescriptionSource& source, std::string& storage) {
     advice_.open(source_name_, *bytes);
     reader_.emplace(*bytes);
     fields_ = &*reader_;
+    read_any_ = false;
     return *bytes;
 }
 
 // The keyword field goes through LineBuffer.
 const Text& Reader::keyword() {
-    if (!fields_->read_text(st_.LineBuffer)) throw ReadFailure{"la descrizione finisce dove si attendeva un campo"};
+    if (!fields_->read_text(st_.LineBuffer)) {
+        if (!read_any_) throw ReadFailure{"la descrizione è vuota: non contiene nessun campo"};
+        throw ReadFailure{"la descrizione finisce dove si attendeva un campo"};
+    }
+    read_any_ = true;
+    line_kind_ = {};
     line_place_ = fields_->place();
     line_fields_.assign(1, line_place_);
     return st_.LineBuffer;
@@ -122,12 +128,39 @@ bool Reader::skip_comments(int limit, bool stop_at_end) {
     return true;
 }
 
-void Reader::check_line_end() {
+void Reader::check_line_end(std::string_view kind, const Text* name) {
     // A line that ran into the next one has been told about already.
     if (!advice_.listening() || line_fields_.size() < 2 || line_fields_.back().line != line_place_.line) return;
     FieldReader probe = *fields_;
     Text next;
-    if (probe.read_text(next)) advice_.extra_field(probe.place(), line_fields_.back());
+    if (probe.read_text(next)) advice_.extra_field(probe.place(), line_fields_.back(), kind, name);
+}
+
+void Reader::line_starts(Stage stage, std::string_view kind) {
+    line_kind_ = kind;
+    if (!advice_.listening() || kind.empty()) return;
+    FieldReader probe = *fields_;
+    Text next;
+    const FieldPlace after = probe.read_text(next) ? probe.place() : FieldPlace{};
+    advice_.line_start(stage, field_.text(), line_place_, kind, after);
+}
+
+bool Reader::negative_position(long long p, std::size_t at_field, std::string_view effect) {
+    if (p >= 0) return false;
+    advice_.report(Diag::NegativePosition, field(at_field), {std::to_string(p), effect}, p);
+    return true;
+}
+
+void Reader::negative_length(long long l, std::size_t at_field, std::string_view what, std::string_view effect,
+                             std::optional<long long> position) {
+    if (l < 0) advice_.report(Diag::NegativeLength, field(at_field), {what, std::to_string(l), effect}, position);
+}
+
+void Reader::profile_order(ProfileMark& mark, std::string_view kind, long long p) {
+    if (p >= 0 && p < mark.position)
+        advice_.report(Diag::ProfileGoesBack, field(1),
+                       {kind, std::to_string(p), std::to_string(mark.position), std::to_string(mark.line)}, p);
+    if (p >= mark.position) mark = {p, line_place_.line};
 }
 
 // ---- errors -------------------------------------------------------------------
@@ -144,7 +177,7 @@ void Reader::line_error(std::int32_t code, std::optional<std::int32_t> position,
 
 void Reader::report_failure(const ReadFailure& failure) {
     if (!advice_.listening()) return;
-    if (failure.fatal || !fields_) {
+    if ((failure.fatal && failure.blame.line == 0) || !fields_) {
         advice_.file_error(25, failure.why);
         return;
     }
@@ -159,13 +192,21 @@ void Reader::report_failure(const ReadFailure& failure) {
     } else if (at.line != line_place_.line && at.first_on_line) {
         why = "manca un campo: al suo posto è stato letto «" + advice_.field_text(at) + "» dalla riga " +
               std::to_string(at.line);
+        if (const std::string fields = fields_of(line_kind_); !fields.empty())
+            why += "; i campi di «" + std::string(line_kind_) + "» sono: " + fields;
         // Told where the field is missing: just after the last one of the keyword's line.
         const FieldPlace& last = line_fields_.back().line == line_place_.line ? line_fields_.back() : line_place_;
         at = last;
         at.column = last.end_column;
         at.end_column = at.column + 1;
     } else if (why.rfind("non è", 0) == 0) {
-        why = "«" + advice_.field_text(at) + "» " + why;
+        const std::string text = advice_.field_text(at);
+        const std::size_t range = why.find("tra ");
+        // A whole number too large for its field is named as such, not as "no number".
+        if (ReaderAdvice::plain_number(text) && range != std::string::npos)
+            why = "«" + text + "» è fuori dall'intervallo del campo: il numero deve essere compreso " + why.substr(range);
+        else
+            why = "«" + text + "» " + why;
     }
     advice_.error(25, at, why);
 }
@@ -195,7 +236,12 @@ Next Reader::reject(bool route, std::int32_t code, std::optional<std::int32_t> p
 
 Next Reader::refused(bool route, std::int32_t position, long long segment, long long offset) {
     const std::int32_t code = st_.ErrorCode;
-    return reject(route, code, position, 1, advice_.listening() ? advice_.occupied(st_.Segments, segment, offset) : "");
+    std::string why;
+    if (advice_.listening())
+        why = position < 0 ? "posizione negativa: " + std::to_string(position) +
+                                 " m è prima dell'inizio della linea (0 m); le posizioni vanno da 25 m alla fine"
+                           : advice_.occupied(st_.Segments, segment, offset);
+    return reject(route, code, position, 1, why);
 }
 
 // A line whose position lies beyond the table ends the current description's loop.
@@ -213,10 +259,7 @@ bool Reader::beyond_table(long long p, long long margin) {
 void Reader::beyond_route_end(long long p, std::size_t at_field) {
     const std::int32_t length = st_.Scenario[TrainSlot].Num2;
     if (p <= length) return;
-    advice_.warn(BeyondRouteEnd, field(at_field),
-                 "la posizione " + std::to_string(p) + " m è oltre la fine del percorso (" + std::to_string(length) +
-                     " m)",
-                 p);
+    advice_.report(Diag::BeyondRouteEnd, field(at_field), {std::to_string(p), std::to_string(length)}, p);
 }
 
 // ---- route ----------------------------------------------------------------------
@@ -237,7 +280,7 @@ Next Reader::route_stage() {
             consume_route();
             set_error(st_, 102);
             advice_.file_error(102, "la descrizione deve avere una riga «[generale]» prima delle altre");
-            if (near_miss) advice_.general_header_missing(near_miss->first, near_miss->second);
+            if (near_miss) advice_.general_header_missing(near_miss->first, near_miss->second, "della linea");
             return Next::Return;
         }
         if (opens_general_section(field)) break;
@@ -249,6 +292,10 @@ Next Reader::route_stage() {
         return Next::Continue;
     });
     // Without a length line there is no table to place anything in.
+    if (!st_.Segments.exists && length_place_.line > 0)
+        throw ReadFailure{"la riga «lunghezza percorso» non si è potuta leggere: senza una lunghezza non c'è la "
+                          "tabella dei segmenti, e il resto della linea non si legge",
+                          true, false, length_place_};
     if (!st_.Segments.exists) throw ReadFailure{"manca la riga «lunghezza percorso» nella sezione [generale]", true};
     st_.ZoneCount = 0;
     if (st_.WritePlan != 0) start_plan(st_.Plan);
@@ -273,11 +320,18 @@ Next Reader::general_line() {
     const Text& field = field_.text();
     const FieldPlace keyword_place = line_place_;
     std::string_view matched;
+    for (const auto& g : general_keywords)
+        if (matched.empty() && field_.matches(g.keyword)) matched = g.keyword.words[0];
+    line_starts(Stage::General, matched);
     for (const auto& g : general_keywords) {
         if (!field_.matches(g.keyword)) continue;
-        if (matched.empty()) matched = g.keyword.words[0];
+        int& seen = general_lines_[static_cast<std::size_t>(g.line)];
+        if (seen > 0 && seen != keyword_place.line)
+            advice_.report(Diag::RepeatedGeneralLine, keyword_place, {g.keyword.words[0], std::to_string(seen)});
+        seen = keyword_place.line;
         switch (g.line) {
             case GeneralLine::Length: {
+                length_place_ = keyword_place;
                 const std::int32_t length = lng();
                 st_.Scenario[TrainSlot].Num2 = length;
                 if (length > MaxRouteLength || length < 0) {
@@ -325,7 +379,7 @@ Next Reader::general_line() {
     }
     if (!matched.empty()) {
         advice_.matched_keyword(field, keyword_place, matched);
-        check_line_end();
+        check_line_end(matched);
     } else if (!closes_general_section(field)) {
         advice_.unmatched_keyword(Stage::General, field, keyword_place, st_.WritePlan != 0);
     } else {
@@ -346,17 +400,29 @@ Next Reader::route_features() {
     }
 }
 
+std::string_view Reader::feature_kind() const {
+    if (field_.matches(gradient_keyword)) return "pendenza";
+    if (st_.WritePlan != 0 && field_.matches(curve_keyword)) return "curva";
+    if (field_.matches(mountain_keyword)) return "montagna";
+    if (field_.matches(speed_board_keyword)) return "indicatori_vmax";
+    if (field_.matches(signboard_keyword)) return "cartello_indicatore";
+    return {};
+}
+
 Next Reader::route_feature_line(bool& stop) {
     field_.set(st_.LineBuffer);
     const Text& field = field_.text();
     const FieldPlace keyword_place = line_place_;
     const char* matched = nullptr;
+    line_starts(Stage::Features, feature_kind());
     if (field_.matches(gradient_keyword)) {
         matched = "pendenza";
         const std::int32_t p = lng();
         const std::int32_t g = lng();
         if ((stop = beyond_table(p))) return Next::Continue;
         beyond_route_end(p, 1);
+        if (!negative_position(p, 1, "la pendenza vale da dove arriva la riga precedente"))
+            profile_order(gradient_mark_, "pendenza", p);
         gradient_fill(nearest_div(p, SegmentLength));
         gradient_.previous = g;
         gradient_place_ = this->field(2);
@@ -376,6 +442,9 @@ Next Reader::route_feature_line(bool& stop) {
         std::int32_t tipo = lng();
         if ((stop = beyond_table(inizio))) return Next::Continue;
         beyond_route_end(inizio, 1);
+        negative_position(inizio, 1, "la zona comincia all'inizio della linea");
+        negative_length(1LL * fine - inizio, 2, "lunghezza della zona di montagna (fine meno inizio)",
+                        "la zona non copre nessun segmento", inizio);
         fitted(memo_montagna(st_, inizio, fine, tipo));
         if (st_.ErrorCode > 0) return reject_route(st_.ErrorCode, inizio);
     }
@@ -391,7 +460,7 @@ Next Reader::route_feature_line(bool& stop) {
     }
     if (matched) {
         advice_.matched_keyword(field, keyword_place, matched);
-        check_line_end();
+        check_line_end(matched);
     } else {
         advice_.unmatched_keyword(Stage::Features, field, keyword_place, st_.WritePlan != 0);
     }
@@ -403,6 +472,12 @@ Next Reader::curve_line(bool& stop) {
     const std::int32_t l = lng();
     if ((stop = beyond_table(s))) return Next::Continue;
     beyond_route_end(s, 1);
+    negative_position(s, 1, "la planimetria la comincia dall'inizio della linea");
+    negative_length(l, 2, "lunghezza della curva", "la curva non gira affatto", s);
+    if (s >= 0 && s < curve_end_)
+        advice_.report(Diag::OverlappingCurve, field(1),
+                       {std::to_string(s), std::to_string(curve_end_), std::to_string(curve_line_)}, s);
+    if (l >= 0 && 1LL * s + l > curve_end_) curve_end_ = 1LL * s + l, curve_line_ = line_place_.line;
     const auto k = curve_turn(field_.text());
     if (!k) return reject_route(103, std::nullopt, 0, "la parola chiave non contiene una cifra da 1 a 6");
     if (plan_broken_) return Next::Continue;
@@ -436,7 +511,9 @@ Next Reader::speed_board_line(bool& stop) {
 Next Reader::signboard_line(bool& stop) {
     const std::int32_t p = lng();
     const Text board = text();
-    advice_.stored_text(board, field(2), line_place_, field(1));
+    advice_.stored_text(board, field(2), line_place_, field(1), "cartello_indicatore");
+    if (board.find_first_not_of(" \t") == Text::npos && field(2).line == line_place_.line)
+        advice_.report(Diag::EmptyText, field(2), {"testo del cartello", "il cartello non mostra nulla"}, p);
     if ((stop = beyond_table(p))) return Next::Continue;
     beyond_route_end(p, 1);
     const std::int32_t code = place_signboard(st_, p, signboard_slot_, FirstStationSlot, board);

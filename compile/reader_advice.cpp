@@ -5,145 +5,57 @@
 #include <vector>
 
 #include "compile/error_messages.hpp"
-#include "format/keywords.hpp"
+#include "model/segment_kinds.hpp"
 #include "platform/encoding.hpp"
 
 namespace sb {
 namespace {
 
-// A keyword as an author writes it, and the part of a description it belongs to.
-struct Spelling {
-    std::string_view word;     // one word to compare with what the author wrote
-    std::string_view keyword;  // the keyword to suggest
-    Stage stage;
+std::string metres(long long m) { return std::to_string(m) + " m"; }
+
+// The fields after each line's keyword, in order, by the keyword the messages name.
+struct LineFields {
+    std::string_view kind;
+    std::string_view fields;
 };
-constexpr std::array<Spelling, 24> spellings = {{
-    {"lunghezza", "lunghezza percorso", Stage::General},
-    {"percorso", "lunghezza percorso", Stage::General},
-    {"progressiva", "progressiva", Stage::General},
-    {"sfondo", "sfondo", Stage::General},
-    {"ripetizione", "ripetizione segnali", Stage::General},
-    {"segnali", "ripetizione segnali", Stage::General},
-    {"pendenza", "pendenza", Stage::Features},
-    {"curva", "curva", Stage::Features},
-    {"montagna", "montagna", Stage::Features},
-    {"indicatori", "indicatori_vmax", Stage::Features},
-    {"indicatori_vmax", "indicatori_vmax", Stage::Features},
-    {"cartello", "cartello_indicatore", Stage::Features},
-    {"cartello_indicatore", "cartello_indicatore", Stage::Features},
-    {"frenata", "percentuale massa frenata", Stage::Service},
-    {"massa", "percentuale massa frenata", Stage::Service},
-    {"vetture", "numero vetture", Stage::Service},
-    {"velocita", "velocita", Stage::Service},
-    {"aderenza", "aderenza", Stage::Service},
-    {"orologio", "orologio", Stage::Service},
-    {"sabbia", "sabbia", Stage::Service},
-    {"segnale", "segnale", Stage::Service},
-    {"rallentamento", "rallentamento", Stage::Service},
-    {"abbattimento", "abbattimento", Stage::Service},
-    {"stazione", "stazione", Stage::Service},
+constexpr std::array<LineFields, 19> line_fields = {{
+    {"lunghezza", "lunghezza"},
+    {"progressiva", "posizione, valore, verso"},
+    {"sfondo", "valore"},
+    {"ripetizione", "inizio, fine"},
+    {"pendenza", "posizione, pendenza"},
+    {"curva", "inizio, lunghezza"},
+    {"montagna", "inizio, fine, tipo"},
+    {"indicatori_vmax", "posizione, vas, vbs, vcs, strisces, vad, vbd, vcd, strisced"},
+    {"cartello_indicatore", "posizione, testo"},
+    {"percentuale massa frenata", "percentuale"},
+    {"numero vetture", "numero"},
+    {"velocita", "posizione, velocità"},
+    {"aderenza", "posizione, valore"},
+    {"orologio", "ore, minuti, secondi"},
+    {"sabbia", "quantità"},
+    {"segnale", "posizione, sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo"},
+    {"rallentamento", "posizione, v, l, f_tt, f_ta, d_v"},
+    {"abbattimento", "posizione, valore"},
+    {"stazione",
+     "posizione, tipo, lunghezza, campo 4, campo 5, campo 6, campo 7, campo 8, campo 9, campo 10, campo 11, "
+     "campo 12, campo 13, ore, minuti, secondi, nome"},
 }};
 
-constexpr std::array<std::string_view, 7> route_headers = {"generale", "curve",      "pendenze", "montagne",
-                                                            "cartelli", "indicazioni", "fine"};
-constexpr std::array<std::string_view, 8> service_headers = {"generale",      "aderenze", "vel_limite", "stazioni",
-                                                              "rallentamenti", "segnali",  "codici",     "fine"};
-
-// Optimal string alignment distance, enough for one or two slips of the pen.
-std::size_t distance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i)
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
+// The headline of a code whose general text lists several causes that the detail tells apart.
+std::string headline(std::int32_t code, const std::string& detail) {
+    if (detail.empty()) return error_text(code);
+    if (code == 25) return "errore di lettura: " + detail;
+    if (code == 103) return "curva non costruibile: " + detail;
+    return error_text(code) + ": " + detail;
 }
-
-bool near_miss(std::string_view written, std::string_view word) {
-    if (written.size() < 4) return false;
-    const std::size_t limit = word.size() >= 7 ? 2 : 1;
-    return distance(written, word) <= limit;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lower_cp1252(c);
-    return out;
-}
-
-std::vector<std::string> words_of(std::string_view text) {
-    std::vector<std::string> out;
-    std::string word;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty()) out.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) out.push_back(word);
-    return out;
-}
-
-bool is_number(std::string_view text) {
-    if (text.empty()) return false;
-    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-// The stage whose keywords the field contains (case-blind), if any.
-const Spelling* contained_keyword(std::string_view low) {
-    for (const auto& s : spellings)
-        if (s.word.size() >= 5 && low.find(s.word) != std::string_view::npos) return &s;
-    if (low.find("curva") != std::string_view::npos) return &spellings[7];
-    return nullptr;
-}
-
-const char* stage_place(Stage s) {
-    switch (s) {
-        case Stage::General: return "della sezione [generale] della linea";
-        case Stage::Features: return "delle caratteristiche della linea (dopo la sezione [generale])";
-        case Stage::Service: return "della descrizione del servizio";
-    }
-    return "";
-}
-
-bool looks_like_comment(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    const std::string_view t = text.substr(first);
-    return t.rfind("//", 0) == 0 || t[0] == '#' || t[0] == ';' || t[0] == '\'' || t[0] == '*' ||
-           lowered(t.substr(0, 4)) == "rem ";
-}
-
-std::string metres(long long m) { return std::to_string(m) + " m"; }
 
 }  // namespace
 
-const char* kind_name(std::uint8_t kind) {
-    switch (kind) {
-        case SignalSegment: return "un segnale";
-        case SlowdownEnd: return "la fine di un rallentamento";
-        case SlowdownStart: return "l'inizio di un rallentamento";
-        case SlowdownWarning: return "l'avviso di un rallentamento";
-        case SlowdownApproach: return "un preavviso di rallentamento";
-        case SpeedBoard: return "gli indicatori di velocità";
-        case StationMark: return "la marca di una stazione";
-        case ZoneMarker: return "una marca di zona di montagna";
-        case ReductionPoint: return "un punto di abbattimento";
-        case PlainReductionPoint: return "un abbattimento";
-        case SignboardSegment: return "un cartello indicatore";
-        default: return "un oggetto";
-    }
+std::string fields_of(std::string_view kind) {
+    for (const LineFields& l : line_fields)
+        if (l.kind == kind) return std::string(l.fields);
+    return {};
 }
 
 Diagnostic ReaderAdvice::at_place(Severity severity, int code, const FieldPlace& at, std::string message) const {
@@ -158,16 +70,6 @@ Diagnostic ReaderAdvice::at_place(Severity severity, int code, const FieldPlace&
     return d;
 }
 
-namespace {
-// The headline of a code whose general text lists several causes that the detail tells apart.
-std::string headline(std::int32_t code, const std::string& detail) {
-    if (detail.empty()) return error_text(code);
-    if (code == 25) return "errore di lettura: " + detail;
-    if (code == 103) return "curva non costruibile: " + detail;
-    return error_text(code) + ": " + detail;
-}
-}  // namespace
-
 void ReaderAdvice::error(std::int32_t code, const FieldPlace& at, const std::string& detail,
                          std::optional<long long> position) {
     if (!sink_) return;
@@ -181,12 +83,16 @@ void ReaderAdvice::file_error(std::int32_t code, const std::string& detail) {
     sink_->add(at_place(Severity::Error, code, {}, headline(code, detail)));
 }
 
-void ReaderAdvice::warn(int code, const FieldPlace& at, const std::string& message,
-                        std::optional<long long> position) {
+void ReaderAdvice::report(Diag id, const FieldPlace& at, std::initializer_list<std::string_view> args,
+                          std::optional<long long> position) {
     if (!sink_) return;
-    Diagnostic d = at_place(Severity::Warning, code, at, message);
+    Diagnostic d = make_diagnostic(id, args, file_, at.line, at.column, at.end_column);
     d.position = position;
     sink_->add(std::move(d));
+}
+
+void ReaderAdvice::file_report(Diag id, std::initializer_list<std::string_view> args) {
+    if (sink_) sink_->add(make_diagnostic(id, args, file_));
 }
 
 std::string ReaderAdvice::field_text(const FieldPlace& at) const {
@@ -198,128 +104,50 @@ std::string ReaderAdvice::field_text(const FieldPlace& at) const {
     return to_utf8(Text(line.substr(from, to - from)));
 }
 
-void ReaderAdvice::unmatched_keyword(Stage stage, const Text& field, const FieldPlace& at, bool plan) {
-    if (!sink_ || !at.first_on_line) return;
-    const std::string low = lowered(field);
-    const std::size_t first = low.find_first_not_of(" \t");
-    if (first == std::string::npos || is_number(low) || looks_like_comment(low)) return;
-
-    if (low[first] == '[') {
-        const std::size_t close_at = low.find(']', first);
-        const std::string name = low.substr(first + 1, close_at == std::string::npos ? std::string::npos : close_at - first - 1);
-        const bool route = stage != Stage::Service;
-        const auto& known = route ? std::vector<std::string_view>(route_headers.begin(), route_headers.end())
-                                  : std::vector<std::string_view>(service_headers.begin(), service_headers.end());
-        if (std::find(known.begin(), known.end(), name) != known.end()) return;
-        std::string hint = ": le intestazioni di questa descrizione sono";
-        for (const auto h : known) hint += " [" + std::string(h) + "]";
-        for (const auto h : known)
-            if (near_miss(name, h)) {
-                hint = ": forse «[" + std::string(h) + "]»?";
-                break;
-            }
-        warn(UnknownSection, at, "intestazione di sezione sconosciuta «" + to_utf8(field) + "»" + hint);
-        return;
-    }
-
-    // A line of another part of the descriptions, which this part ignores.
-    if (const Spelling* other = contained_keyword(low)) {
-        // Curves are read only while the plan is built.
-        if (other->keyword == "curva" && !plan && stage == Stage::Features) return;
-        if (other->stage == stage && stage == Stage::General) {
-            // Only letter case kept it from matching (the general section's exact words).
-            warn(UnknownKeyword, at,
-                 "parola chiave «" + to_utf8(field) + "» non riconosciuta: nella sezione [generale] le parole "
-                 "vanno scritte in minuscolo; la riga viene ignorata");
-            return;
-        }
-        if (other->stage == stage) return;
-        warn(LineOfAnotherSection, at,
-             "riga di «" + std::string(other->keyword) + "» fuori posto: è una riga " + stage_place(other->stage) +
-                 " e qui viene ignorata");
-        return;
-    }
-
-    std::string suggestion;
-    for (const std::string& w : words_of(low))
-        for (const auto& s : spellings)
-            if (suggestion.empty() && near_miss(w, s.word)) suggestion = std::string(s.keyword);
-    std::string message = "parola chiave sconosciuta «" + to_utf8(field) + "»";
-    message += suggestion.empty() ? ": la riga viene ignorata" : ": forse «" + suggestion + "»?";
-    warn(UnknownKeyword, at, message);
-}
-
-void ReaderAdvice::matched_keyword(const Text& field, const FieldPlace& at, std::string_view kind) {
-    if (!sink_ || !at.first_on_line) return;
-    if (is_comment(field)) {
-        // Only so many comment fields in a row are skipped; the next one is a keyword field.
-        warn(CommentWithKeyword, at,
-             "troppi commenti di seguito: questo contiene «" + std::string(kind) +
-                 "» e viene letto come dati (si saltano al più due commenti di fila, dieci nella sezione [generale])");
-        return;
-    }
-    if (!looks_like_comment(field)) return;
-    warn(CommentWithKeyword, at,
-         "la riga sembra un commento ma contiene «" + std::string(kind) +
-             "» e viene letta come dati: un commento si scrive con un trattino «-» nel primo campo");
-}
-
-void ReaderAdvice::general_header_missing(const Text& field, const FieldPlace& at) {
-    if (!sink_) return;
-    warn(UnknownSection, at,
-         "intestazione «" + to_utf8(field) + "»: forse «[generale]»? Senza di essa la descrizione della linea non si legge");
-}
-
-bool ReaderAdvice::near_general_header(const Text& field) {
-    const std::string low = lowered(field);
-    const std::size_t open = low.find('['), close_at = low.find(']');
-    if (open == std::string::npos || close_at == std::string::npos || close_at < open) return false;
-    return near_miss(low.substr(open + 1, close_at - open - 1), "generale");
-}
-
 void ReaderAdvice::stored_text(const Text& text, const FieldPlace& at, const FieldPlace& keyword,
-                               const FieldPlace& before) {
+                               const FieldPlace& before, std::string_view kind) {
     if (!sink_) return;
-    const std::string low = lowered(text);
-    const Spelling* k = contained_keyword(low);
     if (at.line != keyword.line) {
         // Told where the field is missing: after the last value of the keyword's line.
         FieldPlace end = before.line == keyword.line ? before : keyword;
         end.column = end.end_column;
         end.end_column = end.column + 1;
-        warn(KeywordAsText, end,
-             "manca un campo: al posto del testo è stato letto «" + to_utf8(text) + "» dalla riga " +
-                 std::to_string(at.line) + ", e quella riga va persa");
+        report(Diag::LineLostToText, end, {to_utf8(text), std::to_string(at.line), kind, fields_of(kind)});
         return;
     }
-    if (!k || low.find_first_not_of(" \t") != low.find(k->word)) return;
-    warn(KeywordAsText, at,
-         "il testo «" + to_utf8(text) + "» è una parola chiave del formato: probabilmente manca un campo prima di esso");
+    if (starts_with_keyword(text)) report(Diag::TextLooksLikeKeyword, at, {to_utf8(text)});
 }
 
 void ReaderAdvice::stored_as(const FieldPlace& at, long long written, long long stored, std::string_view where) {
     if (!sink_ || written == stored) return;
-    warn(ValueStoredAsAnother, at,
-         "il valore " + std::to_string(written) + " non entra in " + std::string(where) + ": il file conterrà " +
-             std::to_string(stored));
+    report(Diag::ValueStoredAsAnother, at, {std::to_string(written), where, std::to_string(stored)});
 }
 
-void ReaderAdvice::extra_field(const FieldPlace& at, const FieldPlace& last_value) {
+void ReaderAdvice::extra_field(const FieldPlace& at, const FieldPlace& last_value, std::string_view kind,
+                               const Text* name) {
     if (!sink_ || at.first_on_line || at.line != last_value.line) return;
     const std::string text = field_text(at);
-    if (is_number(text) && last_value.end_column + 1 == at.column)
-        warn(DecimalComma, at,
-             "virgola decimale? «" + field_text(last_value) + "," + text +
-                 "» sono due campi: i numeri sono interi e la virgola separa i campi");
-    else
-        warn(DecimalComma, at,
-             "campo in più «" + text + "» dopo l'ultimo valore della riga: viene letto come una parola chiave e "
-             "ignorato");
+    if (plain_number(text) && last_value.end_column + 1 == at.column) {
+        report(Diag::DecimalComma, at, {field_text(last_value) + "," + text});
+        return;
+    }
+    // A stored text that reads as a number: a field too many stands before it.
+    std::string where;
+    if (name && plain_number(*name))
+        where = "; il testo «" + to_utf8(*name) + "» è un numero: c'è un campo in più prima di esso, e il testo vero "
+                "resta fuori";
+    report(Diag::ExtraField, at, {text, kind, fields_of(kind), where});
 }
 
 void ReaderAdvice::origin(long long segment, std::string what, const FieldPlace& at, bool added) {
     if (!sink_) return;
     sink_->origins[segment] = Origin{std::move(what), file_, at.line, at.column, at.end_column, added};
+}
+
+const Origin* ReaderAdvice::origin_at(long long segment) const {
+    if (!sink_) return nullptr;
+    const auto found = sink_->origins.find(segment);
+    return found != sink_->origins.end() ? &found->second : nullptr;
 }
 
 std::string describe_occupant(const Diagnostics* sink, const SegmentTable& seg, long long s, const std::string& file) {
@@ -328,7 +156,10 @@ std::string describe_occupant(const Diagnostics* sink, const SegmentTable& seg, 
         const auto found = sink->origins.find(s);
         if (found != sink->origins.end() && !found->second.what.empty()) from = &found->second;
     }
-    if (!from) return kind_name(seg[s].Kind);
+    if (!from) {
+        const SegmentKindNames* names = segment_kind_names(seg[s].Kind);
+        return names ? names->article : "un oggetto";
+    }
     std::string text = from->what;
     if (from->line > 0)
         text += from->file == file ? " (riga " + std::to_string(from->line) + ")"

@@ -1,6 +1,7 @@
 #pragma once
 // The reader's working state, shared by its route and service stages.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,13 @@ private:
     // The place of the n-th field of the line in hand (0 = its keyword field).
     FieldPlace field(std::size_t n) const { return n < line_fields_.size() ? line_fields_[n] : line_place_; }
     // The field after the line's values, when it stands on the same line.
-    void check_line_end();
+    void check_line_end(std::string_view kind, const Text* name = nullptr);
+    // Before a line of `kind` is read: a header or comment that the line will swallow.
+    void line_starts(Stage stage, std::string_view kind);
+    // A position before the route's start, or a length below zero, told with what it does.
+    bool negative_position(long long p, std::size_t at_field, std::string_view effect);
+    void negative_length(long long l, std::size_t at_field, std::string_view what, std::string_view effect,
+                         std::optional<long long> position = std::nullopt);
 
     // ---- errors -------------------------------------------------------------
     void note_source(FieldPlace place) { st_.ErrorSource = {source_name_, place.line, place.column}; }
@@ -100,6 +107,7 @@ private:
     Next general_line();
     Next route_features();
     Next route_feature_line(bool& stop);
+    std::string_view feature_kind() const;
     Next curve_line(bool& stop);
     Next speed_board_line(bool& stop);
     Next signboard_line(bool& stop);
@@ -107,6 +115,12 @@ private:
     void order_references();
     // Profile fills whose value does not fit are blamed on the line that set it.
     void gradient_fill(long long n);
+    // Where the last line of a profile stood, to tell one that goes back.
+    struct ProfileMark {
+        long long position = -1;
+        int line = 0;
+    };
+    void profile_order(ProfileMark& mark, std::string_view kind, long long p);
     void speed_fill(long long n, bool stop_at_last);
 
     // ---- service (reader_service.cpp) ---------------------------------------
@@ -116,6 +130,10 @@ private:
     Next slowdown_line(bool& stop);
     Next station_line(bool& stop);
     void finish_service();
+    // A station's empty or numeric name; what keeps it from its predecessor; what its marker replaces.
+    void station_name(const Text& name, long long position);
+    std::string station_spacing(int s) const;
+    void station_marker(const ScenarioEntry& r);
     void clock_value(std::int64_t value, int limit, std::size_t at_field,
                      std::optional<long long> position = std::nullopt);
 
@@ -131,6 +149,8 @@ private:
     FieldPlace line_place_;
     std::vector<FieldPlace> line_fields_;
     KeywordField field_;  // the keyword field of the line in hand
+    std::string_view line_kind_;  // the kind of the line in hand, for its list of fields
+    bool read_any_ = false;       // a field of the description in hand has been read
     bool route_consumed_ = false, service_consumed_ = false;
     bool plan_broken_ = false;  // the recovering run adds no curve after a failed one
     FieldPlace reference_place_[3];  // kilometre value fields of "tre", "due", "uno", for errors 2 and 25
@@ -138,6 +158,12 @@ private:
 
     Profile gradient_, speed_, adhesion_;
     FieldPlace gradient_place_, speed_place_;  // where the value in force was written
+    ProfileMark gradient_mark_, speed_mark_, adhesion_mark_;
+    long long curve_end_ = -1;  // where the last curve ends, and its line
+    int curve_line_ = 0;
+    std::array<int, 8> general_lines_{};  // the line of each general-section kind, 0 until read
+    FieldPlace length_place_;
+    int station_line_ = 0;  // the line of the last station placed
     int signboard_slot_ = FirstSignboardSlot;
     int station_slot_ = FirstStationSlot;
 };

@@ -32,9 +32,16 @@ const char* service_kind_name(ServiceLine line) {
 
 void Reader::service_stage() {
     open(d_.service, service_bytes_);
+    std::optional<std::pair<Text, FieldPlace>> near_miss;
     for (;;) {
         const Text& field = keyword();
-        if (opens_general_section(field) || at_end()) break;
+        if (opens_general_section(field)) break;
+        if (!near_miss && ReaderAdvice::near_general_header(field)) near_miss.emplace(field, line_place_);
+        if (at_end()) {
+            advice_.file_report(Diag::ServiceWithoutGeneral, {});
+            if (near_miss) advice_.general_header_missing(near_miss->first, near_miss->second, "del servizio");
+            break;
+        }
     }
     for (;;) {
         if (at_end()) break;
@@ -53,6 +60,11 @@ Next Reader::service_line(bool& stop) {
     const Text& field = field_.text();
     const FieldPlace keyword_place = line_place_;
     const char* matched = nullptr;
+    for (const auto& kind : service_keywords)
+        if (!matched && field_.matches(kind.keyword)) matched = service_kind_name(kind.line);
+    line_starts(Stage::Service, matched ? matched : "");
+    matched = nullptr;
+    const Text* name = nullptr;  // a station's name, to tell a field too many before it
     for (const auto& kind : service_keywords) {
         if (!field_.matches(kind.keyword)) continue;
         if (!matched) matched = service_kind_name(kind.line);
@@ -64,6 +76,8 @@ Next Reader::service_line(bool& stop) {
                 const std::int32_t v = lng();
                 if ((stop = beyond_table(p))) return Next::Continue;
                 beyond_route_end(p, 1);
+                if (!negative_position(p, 1, "la velocità vale da dove arriva la riga precedente"))
+                    profile_order(speed_mark_, "velocita", p);
                 speed_fill(nearest_div(p, SegmentLength), true);
                 speed_.previous = v;
                 speed_place_ = this->field(2);
@@ -74,6 +88,8 @@ Next Reader::service_line(bool& stop) {
                 const std::int32_t a = lng();
                 if ((stop = beyond_table(p))) return Next::Continue;
                 beyond_route_end(p, 1);
+                if (!negative_position(p, 1, "l'aderenza vale da dove arriva la riga precedente"))
+                    profile_order(adhesion_mark_, "aderenza", p);
                 fill_adhesion(st_.Segments, adhesion_, nearest_div(p, SegmentLength));
                 adhesion_.previous = a;
                 advice_.stored_as(this->field(2), a, static_cast<std::uint8_t>(a), "un byte (da 0 a 255)");
@@ -114,6 +130,7 @@ Next Reader::service_line(bool& stop) {
                 break;
             }
             case ServiceLine::Station:
+                name = &st_.Scenario[static_cast<std::size_t>(station_slot_)].text;
                 if (station_line(stop) == Next::Return) return Next::Return;
                 if (stop) return Next::Continue;
                 break;
@@ -121,7 +138,7 @@ Next Reader::service_line(bool& stop) {
     }
     if (matched) {
         advice_.matched_keyword(field, keyword_place, matched);
-        check_line_end();
+        check_line_end(matched, name);
     } else {
         advice_.unmatched_keyword(Stage::Service, field, keyword_place, st_.WritePlan != 0);
     }
@@ -130,10 +147,7 @@ Next Reader::service_line(bool& stop) {
 
 void Reader::clock_value(std::int64_t value, int limit, std::size_t at_field, std::optional<long long> position) {
     if (value >= 0 && value <= limit) return;
-    advice_.warn(TimeOutOfDay, field(at_field),
-                 "orario fuori dal giorno: " + std::to_string(value) + " non è compreso tra 0 e " +
-                     std::to_string(limit) + " (gli orari vanno da 00:00:00 a 23:59:59)",
-                 position);
+    advice_.report(Diag::TimeOutOfDay, field(at_field), {std::to_string(value), std::to_string(limit)}, position);
 }
 
 Next Reader::signal_line(bool& stop) {
@@ -168,11 +182,8 @@ Next Reader::signal_line(bool& stop) {
             const std::uint8_t before = earlier[static_cast<std::size_t>(n)];
             if (before == 0 || !st_.Segments.contains(S - 2 * n) || st_.Segments[S - 2 * n].ApproachMark == before)
                 continue;
-            advice_.warn(ObjectLost, field(1),
-                         "il codice di preavviso " + std::to_string(before) + " nel segmento " +
-                             std::to_string(S - 2 * n) + " (di un segnale o di una stazione vicini) viene sostituito "
-                             "da quello di questo segnale e va perso",
-                         posizione);
+            advice_.report(Diag::ApproachCodeLost, field(1), {std::to_string(before), std::to_string(S - 2 * n)},
+                           posizione);
             break;
         }
     }
@@ -183,6 +194,7 @@ Next Reader::slowdown_line(bool& stop) {
     const std::int32_t posizione = lng(), v = lng(), l = lng(), f_tt = lng(), f_ta = lng(), d_v = lng();
     if ((stop = beyond_table(posizione))) return Next::Continue;
     beyond_route_end(posizione, 1);
+    negative_length(l, 3, "lunghezza del rallentamento", "la fine cade prima dell'inizio", posizione);
     fitted(memo_rallentamento(st_, posizione, to_int(v), l, to_int(f_tt), f_ta, d_v));
     const long long p = posizione;
     const long long S = segment_of(p), E = segment_of(p + l), W = segment_of(p - 1200), A = nearest_div(p - 1200, 50);
@@ -205,11 +217,7 @@ Next Reader::slowdown_line(bool& stop) {
     }
     if (!advice_.listening()) return Next::Continue;
     if (d_v != 0) advice_.stored_as(field(6), d_v, static_cast<std::int16_t>(d_v), "16 bit");
-    if (E == S)
-        advice_.warn(ObjectLost, field(3),
-                     "rallentamento lungo " + metres(l) +
-                         ": inizio e fine cadono nello stesso segmento e la fine va persa",
-                     posizione);
+    if (E == S) advice_.report(Diag::SlowdownEndLost, field(3), {std::to_string(l)}, posizione);
     advice_.origin(E, "la fine del rallentamento a " + metres(posizione), field(1), false);
     advice_.origin(S, "l'inizio del rallentamento a " + metres(posizione), field(1), false);
     if (posizione > 1500) {
@@ -247,7 +255,10 @@ Next Reader::station_line(bool& stop) {
     const long long h = to_long(hours * 3600), m = to_long(minutes * 60);
     r.Num4 = to_long(to_long(h + m) + seconds);
     r.text = text();
-    advice_.stored_text(r.text, field(17), line_place_, field(16));
+    advice_.stored_text(r.text, field(17), line_place_, field(16), "stazione");
+    station_name(r.text, position);
+    negative_position(position, 1, "la zona della stazione comincia prima della linea");
+    negative_length(length, 3, "lunghezza della stazione", "la zona della stazione va alla rovescia", position);
     clock_value(hours, 23, 14, position);
     clock_value(minutes, 59, 15, position);
     clock_value(seconds, 59, 16, position);
@@ -264,10 +275,7 @@ Next Reader::station_line(bool& stop) {
             }
             stop = true;
             return Next::Continue;
-        case 22:
-            return reject_service(22, position, 1,
-                                  "la zona comincia a " + metres(r.Num1) + ", quella della stazione precedente finisce a " +
-                                      metres(st_.Scenario[static_cast<std::size_t>(s - 1)].Num2));
+        case 22: return reject_service(22, position, 1, station_spacing(s));
         case 24: return reject_service(24, std::nullopt, 3, "la zona finisce a " + metres(r.Num2));
         case 10:
             // The recovering reading keeps the last slot, so that every further station is told too.
@@ -275,11 +283,48 @@ Next Reader::station_line(bool& stop) {
             return reject_service(10, std::nullopt, 0);
         default: return reject_service(*placed);
     }
-    if (r.Flag < UnmarkedStationKind)
-        advice_.origin(nearest_div(r.Num2 - SegmentLength, SegmentLength),
-                       "la marca della stazione «" + to_utf8(r.text) + "»", field(1), true);
+    if (r.Flag < UnmarkedStationKind) station_marker(r);
     station_slot_ = s + 1;
+    station_line_ = line_place_.line;
     return Next::Continue;
+}
+
+void Reader::station_name(const Text& name, long long position) {
+    if (!advice_.listening() || field(17).line != line_place_.line) return;
+    if (name.find_first_not_of(" \t") == Text::npos) {
+        advice_.report(Diag::EmptyText, field(17), {"nome della stazione", "la stazione non ha nome nei file"},
+                       position);
+        return;
+    }
+    // A number followed by more on the line is told with the extra field.
+    FieldReader probe = *fields_;
+    Text next;
+    const bool more = probe.read_text(next) && !probe.place().first_on_line;
+    if (ReaderAdvice::plain_number(name) && !more)
+        advice_.report(Diag::NumericName, field(17), {to_utf8(name), fields_of("stazione")}, position);
+}
+
+std::string Reader::station_spacing(int s) const {
+    const auto& r = st_.Scenario[static_cast<std::size_t>(s)];
+    const auto& before = st_.Scenario[static_cast<std::size_t>(s - 1)];
+    const std::string line = station_line_ > 0 ? " (riga " + std::to_string(station_line_) + ")" : "";
+    if (r.Num3 < before.Num3)
+        return "stazione fuori ordine: a " + metres(r.Num3) + ", prima della stazione precedente «" +
+               to_utf8(before.text) + "» a " + metres(before.Num3) + line +
+               "; le stazioni vanno scritte in ordine di posizione";
+    return "la zona comincia a " + metres(r.Num1) + ", quella della stazione precedente finisce a " +
+           metres(before.Num2);
+}
+
+void Reader::station_marker(const ScenarioEntry& r) {
+    const long long s = nearest_div(r.Num2 - SegmentLength, SegmentLength);
+    const std::string name = to_utf8(r.text);
+    if (const Origin* before = advice_.origin_at(s))
+        advice_.report(Diag::ObjectReplacedByStation, field(1),
+                       {name, std::to_string(s), std::to_string((s - 1) * SegmentLength),
+                        before->what + (before->line > 0 ? " (riga " + std::to_string(before->line) + ")" : "")},
+                       r.Num3);
+    advice_.origin(s, "il segnale della stazione «" + name + "»", field(1), true);
 }
 
 void Reader::finish_service() {

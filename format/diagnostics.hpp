@@ -1,7 +1,7 @@
 #pragma once
 // Everything a compile tells the route author, kept in order: errors,
 // warnings and notes, each tied to a place in a description. One formatter
-// serves the builder and the tool.
+// serves the builder and the tool; format/diagnostic_catalog.hpp defines them.
 
 #include <cstddef>
 #include <map>
@@ -30,24 +30,6 @@ struct Diagnostic {
     std::optional<long long> position;
 };
 
-// Warning codes: a number of their own, never one of the error codes.
-enum WarningCode : int {
-    UnknownKeyword = 201,
-    LineOfAnotherSection = 202,
-    UnknownSection = 203,
-    KeywordAsText = 204,
-    ValueStoredAsAnother = 205,
-    TimeOutOfDay = 206,
-    DecimalComma = 207,
-    BeyondRouteEnd = 208,
-    ObjectLost = 209,
-    CommentWithKeyword = 210,
-};
-enum NoteCode : int {
-    ConvertedFromUtf8 = 301,
-};
-// A character of a UTF-8 description that Windows-1252 cannot hold.
-constexpr int EncodingError = 401;
 
 // Where the object in a segment came from: what it is, its line, and whether
 // the build added it itself (markers, warning boards, reduction points).
@@ -69,9 +51,13 @@ public:
     std::vector<Diagnostic>& list() { return list_; }
     std::size_t count(Severity s) const;
     bool empty() const { return list_.empty(); }
+    // Marks the end of the reading: what follows comes from the steps after it.
+    void end_reading() { reading_end_ = list_.size(); }
+    std::size_t reading_end() const { return reading_end_; }
 
 private:
     std::vector<Diagnostic> list_;
+    std::size_t reading_end_ = static_cast<std::size_t>(-1);
 };
 
 // A source line as shown under a diagnostic: the line (UTF-8, control

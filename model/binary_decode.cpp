@@ -278,42 +278,6 @@ PlanSummary summarize_plan(const DecodedPlan& plan) {
     return s;
 }
 
-const char* segment_kind_name(std::uint8_t kind) {
-    switch (kind) {
-        case NoObject: return "NoObject";
-        case SignalSegment: return "SignalSegment";
-        case SlowdownEnd: return "SlowdownEnd";
-        case SlowdownStart: return "SlowdownStart";
-        case SlowdownWarning: return "SlowdownWarning";
-        case SlowdownApproach: return "SlowdownApproach";
-        case SpeedBoard: return "SpeedBoard";
-        case StationMark: return "StationMark";
-        case ZoneMarker: return "ZoneMarker";
-        case ReductionPoint: return "ReductionPoint";
-        case PlainReductionPoint: return "PlainReductionPoint";
-        case SignboardSegment: return "SignboardSegment";
-        default: return nullptr;
-    }
-}
-
-const char* segment_kind_label(std::uint8_t kind) {
-    switch (kind) {
-        case NoObject: return "nessun oggetto";
-        case SignalSegment: return "segnale";
-        case SlowdownEnd: return "fine rallentamento";
-        case SlowdownStart: return "inizio rallentamento";
-        case SlowdownWarning: return "avviso di rallentamento";
-        case SlowdownApproach: return "preavviso di rallentamento";
-        case SpeedBoard: return "indicatori di velocità";
-        case StationMark: return "segnale di stazione";
-        case ZoneMarker: return "segnale di zona di montagna";
-        case ReductionPoint: return "abbattimento";
-        case PlainReductionPoint: return "abbattimento senza valore";
-        case SignboardSegment: return "cartello indicatore";
-        default: return nullptr;
-    }
-}
-
 bool holds_anything(const SegmentRecord& r) {
     return r.Kind || r.ValueA || r.ValueB || r.ValueC || r.ValueD || r.SignalTime || r.ApproachMark || r.ZoneKind ||
            r.SpeedStep || r.GradientCode || r.AdhesionCode;

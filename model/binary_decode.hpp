@@ -62,10 +62,6 @@ struct PlanSummary {
 
 PlanSummary summarize_plan(const DecodedPlan& plan);
 
-// Kind names: the identifier of model/tables.hpp and an Italian label; nullptr when unknown.
-const char* segment_kind_name(std::uint8_t kind);
-const char* segment_kind_label(std::uint8_t kind);
-
 // Whether a record or slot holds anything besides zeros and an empty text.
 bool holds_anything(const SegmentRecord& r);
 bool holds_anything(const ScenarioEntry& e);

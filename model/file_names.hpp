@@ -1,6 +1,7 @@
 #pragma once
 // The name of every file of a scenario, formed from its name, train number and folder.
 
+#include <array>
 #include <filesystem>
 
 #include "model/run_state.hpp"
@@ -25,6 +26,10 @@ struct ScenarioFiles {
     Text train;
     std::filesystem::path folder;
 };
+
+// The three binary files the simulator loads, in the order they are written.
+inline constexpr std::array<OutputFile, 3> binary_outputs = {OutputFile::TrackPlanFile, OutputFile::ScenarioFile,
+                                                             OutputFile::SegmentFile};
 
 // The file name as Windows-1252 text.
 Text file_name(const ScenarioFiles& scenario, OutputFile which);

@@ -27,7 +27,9 @@ inline CompiledFiles compile_in_memory(const std::string& route, const std::stri
     tool::MemoryFiles files;
     st.files = &files;
     CompiledFiles out;
-    out.status = tool::compile_descriptions(st, {"linea", route}, {"servizio", service}, plan, tool::Encoding::Auto).status;
+    // As the builder ends: the round trip is about the files, not the tool's advice.
+    out.status =
+        tool::compile_descriptions(st, {"linea", route}, {"servizio", service}, plan, tool::Encoding::Auto).builder_status;
     if (const std::string* b = files.written(output_path(st, OutputFile::SegmentFile))) out.dat = *b;
     if (const std::string* b = files.written(output_path(st, OutputFile::ScenarioFile))) out.sim = *b;
     if (const std::string* b = files.written(output_path(st, OutputFile::TrackPlanFile))) out.plan = *b;

@@ -13,6 +13,7 @@
 #include "compile/compile_step.hpp"
 #include "content/description_content.hpp"
 #include "content/scenario_names.hpp"
+#include "format/diagnostic_catalog.hpp"
 #include "format/diagnostics.hpp"
 #include "model/file_names.hpp"
 #include "platform/encoding.hpp"
@@ -88,39 +89,39 @@ std::vector<Case> cases() {
     const std::string plain_route = route_with(""), plain_service = service_with("velocita, 0, 80\r\n");
     return {
         {"misspelled station keyword", plain_route, service_with(station + ", A\r\n").replace(12, 9, "stazone,"),
-         {{W, UnknownKeyword, S, 2, 1}}},
+         {{E, UnknownKeyword, S, 2, 1}}},
         {"misspelled signal keyword", plain_route, service_with("segnal, 1000, 2,4,1,0,0,0,0,0,0,0\r\n"),
-         {{W, UnknownKeyword, S, 2, 1}}},
+         {{E, UnknownKeyword, S, 2, 1}}},
         {"misspelled gradient keyword", route_with("pendenzza, 100, 5\r\n"), plain_service,
-         {{W, UnknownKeyword, L, 4, 1}}},
+         {{E, UnknownKeyword, L, 4, 1}}},
         {"comment line read as data", route_with("// pendenza, 100, 5\r\n"), plain_service,
-         {{W, CommentWithKeyword, L, 4, 1}}},
+         {{E, CommentWithKeyword, L, 4, 1}}},
         {"misspelled section header", route_with("[pendenz]\r\n"), plain_service, {{W, UnknownSection, L, 4, 1}}},
         {"misspelled general header", "[generle]\r\nlunghezza percorso, 43000\r\n[fine]\r\n", plain_service,
          {{E, 102, L, 0, 0}, {W, UnknownSection, L, 1, 1}}},
         {"third comment in a row read as data", route_with("-- a --\r\n-- b --\r\n-- pendenza vecchia, 100, 5\r\n"),
-         plain_service, {{W, CommentWithKeyword, L, 6, 1}}},
+         plain_service, {{E, CommentWithKeyword, L, 6, 1}}},
         {"service line in the route", route_with("velocita, 0, 80\r\n"), plain_service,
-         {{W, LineOfAnotherSection, L, 4, 1}}},
+         {{E, LineOfAnotherSection, L, 4, 1}}},
         {"general line after the general section", route_with("sfondo uno, 5\r\n"), plain_service,
-         {{W, LineOfAnotherSection, L, 4, 1}}},
+         {{E, LineOfAnotherSection, L, 4, 1}}},
         {"station without its name takes the next line", plain_route,
          service_with(station + "\r\nstazione, 5000, 22, 400, 0,0,0, 0,0,0, 4,1,1, 0, 0,0,0, B\r\n"),
-         {{W, KeywordAsText, S, 2, 55}}},
+         {{E, KeywordAsText, S, 2, 55}}},
         {"gradient beyond a byte", route_with("pendenza, 100, 200\r\n"), plain_service,
-         {{W, ValueStoredAsAnother, L, 4, 16}}},
+         {{E, ValueStoredAsAnother, L, 4, 16}}},
         {"adhesion beyond a byte", plain_route, service_with("aderenza, 0, 300\r\n"),
-         {{W, ValueStoredAsAnother, S, 2, 14}}},
+         {{E, ValueStoredAsAnother, S, 2, 14}}},
         {"time 25:70", plain_route, service_with("orologio, 25, 70, 0\r\n"),
          {{W, TimeOutOfDay, S, 2, 11}, {W, TimeOutOfDay, S, 2, 15}}},
-        {"decimal comma", plain_route, service_with("velocita, 0, 80,5\r\n"), {{W, DecimalComma, S, 2, 17}}},
+        {"decimal comma", plain_route, service_with("velocita, 0, 80,5\r\n"), {{E, DecimalComma, S, 2, 17}}},
         {"position beyond the route end", route_with("pendenza, 45000, 5\r\n"), plain_service,
          {{W, BeyondRouteEnd, L, 4, 11}}},
         {"slowdown within one segment", plain_route, service_with("rallentamento, 19900, 30, 20, 1, 1, 0\r\n"),
-         {{W, ObjectLost, S, 2, 27}}},
+         {{E, ObjectLost, S, 2, 27}}},
         {"signal whose approach codes replace another's", plain_route,
          service_with("segnale, 2000, 2,4,1,0,0,0,0,0,0,0\r\nsegnale, 2200, 1,4,1,0,0,0,0,0,0,0\r\n"),
-         {{W, ObjectLost, S, 3, 10}}},
+         {{W, ApproachCodeReplaced, S, 3, 10}}},
         {"signal on a signal", plain_route,
          service_with("segnale, 1000, 2,4,1,0,0,0,0,0,0,0\r\nsegnale, 1020, 2,4,1,0,0,0,0,0,0,0\r\n"),
          {{E, 16, S, 3, 10}}},
@@ -139,9 +140,9 @@ std::vector<Case> cases() {
         {"five mistakes at once", route_with("pendenzza, 100, 5\r\ncurvad, 400, 200\r\n"),
          service_with("aderenza, 0, 300\r\nstazione, 9175, 22, 400, 0,0,0, 0,0,0, 4,1,1, 0, 0,0,0, A\r\n"
                       "segnale, 20000, 2,4,1,0,0,0,0,0,0,0\r\nsegnale, 20010, 2,4,1,0,0,0,0,0,0,0\r\n"),
-         {{W, UnknownKeyword, L, 4, 1},
+         {{E, UnknownKeyword, L, 4, 1},
           {E, 103, L, 5, 1},
-          {W, ValueStoredAsAnother, S, 2, 14},
+          {E, ValueStoredAsAnother, S, 2, 14},
           {E, 8, S, 3, 11},
           {E, 16, S, 5, 10}}},
     };

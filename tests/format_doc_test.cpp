@@ -1,6 +1,6 @@
 // The authors' reference of the description format keeps up with the reader:
-// every keyword it recognises, every error text it can report and every
-// warning or note code of `compile` is in it.
+// every keyword it recognises, and every code `compile` can tell, with its
+// severity, its cause and its remedy as the diagnostics table defines them.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "compile/error_messages.hpp"
+#include "format/diagnostic_catalog.hpp"
 #include "format/keywords.hpp"
 #include "tests/test_support.hpp"
 
@@ -22,27 +22,45 @@ std::string reference() {
     return test::slurp(std::filesystem::path(SB_SOURCE_DIR) / "docs" / "formato-descrizioni.md");
 }
 
-// Warning, note and encoding codes as the diagnostics header defines them, with
-// their severity: read from the header so that a code added there without a
-// row in the reference fails here.
-std::vector<std::pair<int, std::string>> advice_codes() {
-    const std::string header = test::slurp(std::filesystem::path(SB_SOURCE_DIR) / "format" / "diagnostics.hpp");
-    std::vector<std::pair<int, std::string>> codes;
-    const auto collect = [&](const std::string& start, const std::string& severity) {
-        const std::size_t from = header.find(start);
-        if (from == std::string::npos) {
-            ADD_FAILURE() << "not in format/diagnostics.hpp: " << start;
-            return;
-        }
-        const std::string block = header.substr(from, header.find(';', from) - from);
-        const std::regex value(R"(=\s*(\d+))");
-        for (std::sregex_iterator m(block.begin(), block.end(), value), end; m != end; ++m)
-            codes.emplace_back(std::stoi((*m)[1]), severity);
+// A message as the reference shows it: the fixed words in `code`, each {NAME} as *NAME*.
+std::string shown(std::string_view message) {
+    std::string out, literal;
+    const auto flush = [&] {
+        if (literal.empty()) return;
+        out += '`';  // appended: GCC 12 warns wrongly (-Wrestrict) on "`" + a string
+        out += literal;
+        out += '`';
+        literal.clear();
     };
-    collect("enum WarningCode", "avviso");
-    collect("enum NoteCode", "nota");
-    collect("constexpr int EncodingError", "errore");
-    return codes;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const std::size_t close = message[i] == '{' ? message.find('}', i) : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            literal += message[i];
+            continue;
+        }
+        flush();
+        out += '*';
+        out += message.substr(i + 1, close - i - 1);
+        out += '*';
+        i = close;
+    }
+    flush();
+    return out;
+}
+
+// The reference's table of every code, as the diagnostics table makes it.
+std::string expected_table() {
+    std::string table = "| Codice | Gravità | Messaggio | Causa | Rimedio |\n|---|---|---|---|---|\n";
+    const auto kinds = diagnostic_kinds();
+    for (std::size_t i = 0; i < kinds.size();) {
+        const DiagnosticKind& first = kinds[i];
+        std::string messages;
+        for (; i < kinds.size() && kinds[i].code == first.code; ++i)
+            messages += (messages.empty() ? std::string() : std::string("; o ")) + shown(kinds[i].message);
+        table += "| " + std::to_string(first.code) + " | " + severity_name(first.severity) + " | " + messages + " | " +
+                 std::string(first.cause) + " | " + std::string(first.remedy) + " |\n";
+    }
+    return table;
 }
 
 std::vector<std::string_view> keyword_words() {
@@ -70,25 +88,50 @@ TEST(FormatReference, NamesEveryKeywordTheReaderRecognises) {
     for (const auto& c : curve_classes) EXPECT_NE(doc.find("| `" + std::string(1, c.digit) + "` |"), std::string::npos) << c.digit;
 }
 
-TEST(FormatReference, ListsEveryErrorWithItsText) {
+// Every code the programs can tell is in the reference with its severity, cause
+// and remedy, exactly as the table defines it; a code the table lacks cannot be
+// in the reference. When the table changes, the row to paste is printed.
+TEST(FormatReference, TheTableOfCodesIsTheDiagnosticsTable) {
     const std::string doc = reference();
-    for (const auto& e : error_code_texts()) {
-        const std::string row = "| " + std::to_string(e.code) + " | " + e.text + " |";
-        EXPECT_NE(doc.find(row), std::string::npos) << row;
-    }
-    for (const char* reserved : {"| 1250 | `Errore n. 1250` |", "| 1251 | `Errore n. 1251` |"})
-        EXPECT_NE(doc.find(reserved), std::string::npos) << reserved;
+    const std::string expected = expected_table();
+    const std::size_t from = doc.find("| Codice | Gravità |");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = doc.find("\n\n", from);
+    const std::string written = doc.substr(from, to == std::string::npos ? std::string::npos : to - from + 1);
+    EXPECT_EQ(written, expected) << "the table for docs/formato-descrizioni.md:\n" << expected;
 }
 
-TEST(FormatReference, ListsEveryWarningAndNoteWithItsSeverity) {
-    const std::string doc = reference();
-    const auto codes = advice_codes();
-    const std::size_t table = doc.find("| Codice | Gravità | Messaggio | Causa | Rimedio |");
-    ASSERT_NE(table, std::string::npos);
-    for (const auto& [code, severity] : codes) {
-        const std::string row = "| " + std::to_string(code) + " | " + severity + " |";
-        EXPECT_NE(doc.find(row, table), std::string::npos) << row;
+// The entries of a code stand together, in the order of the codes; each code has
+// one severity, and its cause and remedy are written once, on its first message.
+TEST(FormatReference, EachCodeHasOneSeverityCauseAndRemedy) {
+    const auto kinds = diagnostic_kinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].code);
+        const bool first = i == 0 || kinds[i - 1].code != kinds[i].code;
+        if (i > 0) {
+            EXPECT_LE(kinds[i - 1].code, kinds[i].code);
+        }
+        if (!first) {
+            EXPECT_EQ(kinds[i].severity, kinds[i - 1].severity);
+        }
+        EXPECT_EQ(!kinds[i].cause.empty(), first);
+        EXPECT_EQ(!kinds[i].remedy.empty(), first);
     }
+}
+
+// Every numbered error the compile steps can set has its entry.
+TEST(FormatReference, EveryNumberTheCompileSetsIsInTheTable) {
+    const std::regex literal(R"((?:set_error\(st_?, |reject_(?:route|service)\(|line_error\(|error\(|return )(\d+)\b)");
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(SB_SOURCE_DIR) / "compile")) {
+        const std::string text = test::slurp(file.path());
+        for (std::sregex_iterator m(text.begin(), text.end(), literal), end; m != end; ++m) {
+            const int code = std::stoi((*m)[1]);
+            if (code < 1 || code > 103) continue;  // not an error number
+            if (code == 14 || (code > 25 && code < 101)) continue;
+            EXPECT_NE(numbered_kind(code), nullptr) << file.path() << ": " << code;
+        }
+    }
+    for (const int code : {1250, 1251}) EXPECT_NE(numbered_kind(code), nullptr) << code;
 }
 
 }  // namespace

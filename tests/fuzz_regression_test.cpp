@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/compile_check.hpp"
+#include "fuzz/decompile_check.hpp"
 #include "fuzz/inspect_check.hpp"
 #include "test_support.hpp"
 
@@ -37,6 +38,8 @@ int replay(const std::string& target, const std::function<std::string(std::strin
 TEST(FuzzRegression, CompileInputs) { EXPECT_GT(replay("compile", fuzz::compile_and_check), 0); }
 
 TEST(FuzzRegression, InspectInputs) { EXPECT_GT(replay("inspect", fuzz::decode_and_check), 0); }
+
+TEST(FuzzRegression, DecompileInputs) { EXPECT_GT(replay("decompile", fuzz::decompile_and_check), 0); }
 
 }  // namespace
 }  // namespace sb

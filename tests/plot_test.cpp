@@ -378,7 +378,8 @@ TEST(PlotSvg, TinyScenarioShowsEachStationAndObjectOnce) {
         std::size_t count;
     };
     for (const auto& [cls, count] : {Expected{"segnale", 2}, Expected{"avviso", 1}, Expected{"rallentamento", 1},
-                                     Expected{"indicatore", 1}, Expected{"abbattimento", 2}, Expected{"cartello", 2},
+                                     Expected{"indicatore", 1}, Expected{"abbattimento", 1}, Expected{"riduzione-aggiunta", 1},
+                                     Expected{"cartello", 2},
                                      Expected{"zona", 1}, Expected{"linea", 1}, Expected{"prolungamento", 1}})
         EXPECT_EQ(profile.count_class(cls) + plan.count_class(cls), count) << cls;
 
@@ -391,7 +392,35 @@ TEST(PlotSvg, TinyScenarioShowsEachStationAndObjectOnce) {
     EXPECT_NE(svg.find("Deviazione / Sx Agrigento / Dx Caltanissetta"), std::string::npos);
     EXPECT_NE(svg.find("rallentamento a 30 km/h da 3150 m a 3350 m"), std::string::npos);
     EXPECT_NE(svg.find("zona di montagna di tipo 2 da 2200 m a 2650 m"), std::string::npos);
+    // A point of value 180 is told apart from the author's own, each where its line put it.
+    EXPECT_NE(svg.find("punto di riduzione aggiunto dalla compilazione a 2500 m (segmento 50)"), std::string::npos);
+    EXPECT_NE(svg.find("abbattimento senza valore a 4500 m (segmento 90)"), std::string::npos);
     EXPECT_NE(svg.find("Scenario Prova · treno 1"), std::string::npos);
+}
+
+// The elevation axis fits the stretch drawn: zoomed on 1 km that falls 5 m, the line
+// spans most of its band, not the sliver it takes on the whole route's 20 m scale.
+TEST(PlotSvg, ElevationAxisFitsTheStretchOnShow) {
+    const auto spread = [](const tool::PlotView& view) {
+        const auto root = parse_svg(tool::plot_svg(tiny_scenario(), view));
+        double lo = 1e9, hi = -1e9;
+        root->each([&](const Element& e) {
+            if (e.attr("class") != "quota") return;
+            std::string list = e.attr("points");
+            std::replace(list.begin(), list.end(), ',', ' ');
+            std::istringstream in(list);
+            for (double x = 0, y = 0; in >> x >> y;) {
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+            }
+        });
+        return hi - lo;
+    };
+    tool::PlotView zoomed;
+    zoomed.from = 3000;
+    zoomed.to = 4000;
+    EXPECT_GT(spread(zoomed), 100) << "the band is 170 px high";
+    EXPECT_GT(spread({}), 100);  // the whole route still fills it too
 }
 
 TEST(PlotSvg, WithoutPlanOnlyTheProfileIsDrawn) {

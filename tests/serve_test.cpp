@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "content/scenario_names.hpp"
+#include "format/diagnostic_catalog.hpp"
 #include "format/diagnostics.hpp"
 #include "format/line_index.hpp"
 #include "platform/encoding.hpp"
@@ -110,8 +111,8 @@ TEST_F(LiveBuild, ReportsEachProblemAsADiagnosticWithItsPlace) {
         c.spoil(*this);
         const auto r = tool::build_live(setup_);
         EXPECT_EQ(r.status, c.status);
-        // Without a table the run also says so, as `compile` does.
-        ASSERT_EQ(r.diagnostics().size(), c.status == 4 ? 2u : 1u);
+        // Only the mistake is listed and counted; how the run ended is the page's one summary.
+        ASSERT_EQ(r.diagnostics().size(), 1u);
         const auto& d = r.diagnostics().front();
         EXPECT_EQ(d.code, c.code);
         EXPECT_EQ(fs::path(d.file).filename(), c.file);
@@ -120,6 +121,61 @@ TEST_F(LiveBuild, ReportsEachProblemAsADiagnosticWithItsPlace) {
         EXPECT_EQ(d.position, c.position);
         EXPECT_EQ(r.errors(), r.diagnostics().size());
         EXPECT_EQ(r.drawing.has_value(), c.status != 4);
+    }
+}
+
+// The page says one thing about how the build ended, consistent with what was built,
+// and counts only the diagnostics it lists.
+TEST_F(LiveBuild, SummarySaysWhatWasBuiltAndWhatTheDrawingShows) {
+    struct Case {
+        const char* name;
+        std::function<void(LiveBuild&)> spoil;
+        int status;
+        bool drawing;
+        const char* says;  // empty: no summary at all
+        const char* status_line_end;
+    };
+    const std::vector<Case> cases = {
+        {"clean", [](LiveBuild&) {}, 0, true, "", "0 errori, 0 avvisi"},
+        {"content error", [](LiveBuild& t) { t.edit(t.route_, "curvas4,  700,  500", "curvas,  700,  500"); }, 2, true,
+         "compilato con errori: il disegno mostra i file costruiti", "1 errore, 0 avvisi"},
+        {"object in the first segment",
+         [](LiveBuild& t) { t.edit(t.service_, "segnale,    7350", "segnale,       0"); }, 3, false,
+         "si è fermata all'errore 1250: nessun file binario, quindi nessun disegno", "1 errore, 0 avvisi"},
+        {"no route length", [](LiveBuild& t) { t.edit(t.route_, "lunghezza percorso", "lunghezza"); }, 4, false,
+         "Nessuna tabella dei segmenti: la descrizione della linea non è stata letta fino alla lunghezza del percorso. "
+         "Nessun file binario scritto. Per questo non c'è disegno",
+         "2 errori, 0 avvisi"},
+        {"service is a folder",
+         [](LiveBuild& t) {
+             fs::remove(t.service_);
+             fs::create_directory(t.service_);
+         },
+         1, false, "Una descrizione non si è potuta leggere", "1 errore, 0 avvisi"},
+        {"saved as UTF-8", [](LiveBuild& t) { spit(t.service_, to_utf8(slurp(t.service_))); }, 0, true, "",
+         "0 errori, 0 avvisi, 1 nota"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(service_);
+        SetUp();
+        c.spoil(*this);
+        const auto r = tool::build_live(setup_);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.drawing.has_value(), c.drawing);
+        const std::string summary = tool::outcome_summary(r);
+        if (*c.says) {
+            EXPECT_NE(summary.find(c.says), std::string::npos) << summary;
+        } else {
+            EXPECT_EQ(summary, "");
+        }
+        if (!c.drawing) {
+            EXPECT_EQ(summary.find("il disegno mostra"), std::string::npos) << summary;
+        }
+        const std::string line = tool::status_line(r);
+        EXPECT_NE(line.find(c.status_line_end), std::string::npos) << line;
+        EXPECT_EQ(r.errors(), r.outcome.count(Severity::Error));
+        for (const auto& d : r.diagnostics()) EXPECT_FALSE(d.code == 0 && d.message.find("Nessuna tabella") == 0);
     }
 }
 
@@ -138,15 +194,15 @@ TEST_F(LiveBuild, ShowsWhatCompileTellsAndWritesWhatItWrites) {
         std::vector<Expected> diagnostics;
     };
     const std::vector<Case> cases = {
-        {"warnings and an error at once",
+        {"errors of the tool and of the reading at once",
          [](LiveBuild& t) {
              t.edit(t.service_, "stazione,   24500", "stazone,   24500");
              t.edit(t.service_, "rallentamento,   19900,    30,  150", "rallentamento,   19900,    30,  10");
              t.edit(t.service_, "segnale,   40250", "segnale,   37900");
          },
          2,
-         {{Severity::Warning, UnknownKeyword, 51, std::nullopt},
-          {Severity::Warning, ObjectLost, 56, 19900},
+         {{Severity::Error, UnknownKeyword, 51, std::nullopt},
+          {Severity::Error, ObjectLost, 56, 19900},
           {Severity::Error, 16, 69, 37900}}},
         {"a description saved as UTF-8",
          [](LiveBuild& t) { spit(t.service_, to_utf8(slurp(t.service_))); }, 0,

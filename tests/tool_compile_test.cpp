@@ -231,15 +231,14 @@ TEST_F(CompileCommand, RefusesToWriteOverADescription) {
 }
 
 TEST_F(CompileCommand, WarningsAsErrorsEndWithTwoAfterWriting) {
-    const std::string route = route_with("pendenzza, 100, 5\r\n");
-    const Outcome plain = compile(route, service_with(""));
+    const std::string route = route_with(""), service = service_with("orologio, 25, 0, 0\r\n");
+    const Outcome plain = compile(route, service);
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_TRUE(contains(plain.err, "linea.txt:4:1: avviso 201: parola chiave sconosciuta «pendenzza»: forse «pendenza»?"))
-        << plain.err;
+    EXPECT_TRUE(contains(plain.err, "servizio.txt:4:11: avviso 206: orario fuori dal giorno")) << plain.err;
     for (const char* flag : {"--avvisi-come-errori", "--warnings-as-errors"}) {
         SCOPED_TRACE(flag);
         fs::remove_all(dir_ / "out");
-        const Outcome strict = compile(route, service_with(""), {flag});
+        const Outcome strict = compile(route, service, {flag});
         EXPECT_EQ(strict.status, 2);
         EXPECT_EQ(names_in(dir_ / "out").size(), 3u);
     }
@@ -279,8 +278,8 @@ TEST_F(CompileCommand, JsonCarriesEveryDiagnostic) {
     const Outcome r = compile(route_with("pendenzza, 100, 5\r\ncurvad,  100,  200\r\n"), service_with(""), {"--json"});
     EXPECT_EQ(r.status, 2);
     expect_one_json_object(r.out);
-    EXPECT_TRUE(contains(r.out, "\"diagnostics\":[{\"severity\":\"avviso\",\"code\":201,\"message\":\"parola chiave "
-                                "sconosciuta «pendenzza»: forse «pendenza»?\",\"file\":\"linea.txt\",\"line\":4,"
+    EXPECT_TRUE(contains(r.out, "\"diagnostics\":[{\"severity\":\"errore\",\"code\":201,\"message\":\"parola chiave "
+                                "sconosciuta «pendenzza»: forse «pendenza»? La riga viene ignorata\",\"file\":\"linea.txt\",\"line\":4,"
                                 "\"column\":1,\"end_column\":10},{\"severity\":\"errore\",\"code\":103,"))
         << r.out;
     const Outcome usage = tool({"compile", "--json", "--route", "l.txt"});

@@ -170,9 +170,6 @@ void print_diagnostics(const CompileOutcome& outcome) {
     std::cerr.flush();
 }
 
-const std::vector<OutputFile> binary_outputs = {OutputFile::TrackPlanFile, OutputFile::ScenarioFile,
-                                                OutputFile::SegmentFile};
-
 }  // namespace
 
 int cmd_compile(const Args& args) {
@@ -245,7 +242,7 @@ int cmd_compile(const Args& args) {
         st.files = &disk;
         if (const auto set = staged_set(staged, binary_paths(scenario_files(st), plan), st.OutputDir); !set.empty()) {
             FolderLock folder;
-            hold_output_folder(st, folder, binary_outputs, std::cerr);
+            hold_output_folder(st, folder, {binary_outputs.begin(), binary_outputs.end()}, std::cerr);
             replace_file_set(disk, set);
         }
         report.status = outcome.status;

@@ -14,6 +14,7 @@
 #include "tool/options.hpp"
 #include "tool/scenario_discovery.hpp"
 #include "model/binary_decode.hpp"
+#include "model/segment_kinds.hpp"
 
 namespace sb::tool {
 namespace {
@@ -106,8 +107,8 @@ void show_segments(const std::string& file, const std::vector<SegmentRecord>& re
             w.begin_object().key("segment").value(static_cast<long long>(s));
             w.key("start_m").value((static_cast<long long>(s) - 1) * SegmentLength);
             w.key("Kind").value(r.Kind);
-            const char* name = segment_kind_name(r.Kind);
-            if (name) w.key("kind_name").value(name).key("label").value(segment_kind_label(r.Kind));
+            const SegmentKindNames* names = segment_kind_names(r.Kind);
+            if (names) w.key("kind_name").value(names->id).key("label").value(names->name);
             else w.key("kind_name").null().key("label").null();
             for (const auto& f : segment_raw_fields(r)) w.key(f.name).value(f.value);
             json_object(w, segment_object(records, s, scenario));

@@ -14,14 +14,9 @@
 #include "format/line_index.hpp"
 #include "model/file_names.hpp"
 #include "model/run_state.hpp"
+#include "tool/description_encoding.hpp"
 
 namespace sb::tool {
-
-enum class Encoding { Auto, Windows1252, Utf8 };
-// "auto", "windows-1252", "utf-8"; nullopt for anything else.
-std::optional<Encoding> encoding_named(std::string_view name);
-// The --encoding option's value into `encoding` (auto when not given), or why it is refused.
-std::optional<std::string> take_encoding(const std::optional<std::string>& given, Encoding& encoding);
 
 // The binary files a compile of the scenario writes.
 std::vector<std::filesystem::path> binary_paths(const ScenarioFiles& scenario, bool plan);
@@ -30,13 +25,9 @@ std::optional<std::string> replaces_description(const ScenarioFiles& scenario, b
                                                 const std::filesystem::path& route,
                                                 const std::filesystem::path& service);
 
-struct DescriptionInput {
-    std::string name;                  // as shown to the author (UTF-8)
-    std::optional<std::string> bytes;  // as on disk; nullopt: missing
-};
-
 struct CompileOutcome {
     int status = 0;  // 0 clean; 2 content error; 3 `errore` (no binary file); 4 no segment table
+    int builder_status = 0;  // the status scenario_builder ends with: the tool's own errors left out
     std::optional<int> errore;
     std::string end_message;  // why the run ended early (statuses 3 and 4)
     std::vector<Diagnostic> diagnostics;  // in file order: route, service, then the run as a whole
@@ -49,6 +40,7 @@ struct CompileOutcome {
 // Compiles into st.OutputDir through st.files (st carries the names). The
 // tables left in `st` and the binary files come from the faithful run alone.
 // The texts are kept once, in the outcome: pass them in with std::move.
+// Any error the author is told makes the status at least 2.
 // Throws FileSystemError when a binary file cannot be written.
 CompileOutcome compile_descriptions(RunState& st, DescriptionInput route, DescriptionInput service, bool plan,
                                     Encoding encoding);

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "compile/check_codes.hpp"
+#include "compile/compile_step.hpp"
+#include "format/description_source.hpp"
 #include "model/file_names.hpp"
+#include "model/segment_kinds.hpp"
 #include "platform/encoding.hpp"
 #include "platform/file_layer.hpp"
 #include "tool/compile_session.hpp"
@@ -31,8 +34,18 @@ Compiled compile_pair(const CompiledScenario& in, const std::string& route, cons
     st.files = &files;
     Compiled out;
     try {
-        compile_descriptions(st, {"linea", route}, {"servizio", service}, in.plan.has_value(), Encoding::Auto);
+        // `compile` writes what its faithful run writes; the reading that only looks for
+        // mistakes changes no byte, so it is left out unless the text would be taken for UTF-8.
+        if (looks_like_utf8(route) || looks_like_utf8(service)) {
+            compile_descriptions(st, {"linea", route}, {"servizio", service}, in.plan.has_value(), Encoding::Auto);
+        } else {
+            MemoryDescription r("linea", route), s("servizio", service);
+            Descriptions d{r, s, nullptr, false};
+            memorizza_percorso(st, in.plan.has_value(), d);
+        }
     } catch (const FileSystemError&) {
+        return out;
+    } catch (const RunEnd&) {
         return out;
     }
     const std::string* dat = files.written(output_path(st, OutputFile::SegmentFile));
@@ -78,7 +91,7 @@ void check_stamps(const CompiledScenario& in, const std::vector<SegmentRecord>& 
 void check_segments(const Tables& t, Findings& findings) {
     for (long long s = 0; s <= t.last(); ++s) {
         const SegmentRecord& r = t.at(s);
-        if (r.Kind != NoObject && !segment_kind_name(r.Kind)) {
+        if (r.Kind != NoObject && !segment_kind_names(r.Kind)) {
             findings.add(segment_name(s), "tipo " + number(r.Kind) + " sconosciuto: nessuna riga di descrizione lo scrive");
             continue;
         }

@@ -55,14 +55,17 @@ std::set<long long> reduction_marks(const Tables& t, const CompiledScenario& in,
     std::set<long long> marks = known;
     // Each round settles the first place where the rules go another way: of the
     // points near it (the rules look up to 21 segments back and 9 ahead), the
-    // mark that takes that place furthest. A few dozen rounds are plenty.
-    for (int round = 0; round < 64; ++round) {
+    // mark that takes that place furthest. A few dozen rounds are plenty; the
+    // trials are bounded too, as each runs the rules over the whole table.
+    int trials = 0;
+    for (int round = 0; round < 64 && trials < 256; ++round) {
         const long long f = first_divergence(t, before, marks);
         if (f < 0) break;
         long long best = f;
         std::optional<long long> chosen;
         for (long long c = f + 9; c >= f - 21; --c) {
             if (!is_rule_point(t, c) || marks.count(c) || !before.is_free(c)) continue;
+            ++trials;
             std::set<long long> trial = marks;
             trial.insert(c);
             const long long g = first_divergence(t, before, trial);

@@ -189,10 +189,6 @@ void station_and_signal_sections(const Tables& t, Lines& out, Findings& findings
     }
 }
 
-bool same_values(const SegmentRecord& a, const SegmentRecord& b) {
-    return a.ValueA == b.ValueA && a.ValueB == b.ValueB && a.ValueC == b.ValueC;
-}
-
 bool warned(const Tables& t, long long S) {
     const SegmentRecord& r = t.at(S);
     return t.kind(S - 24) == SlowdownWarning && t.at(S - 24).ValueA == r.ValueA && t.at(S - 24).ValueB == r.ValueB;
@@ -244,19 +240,21 @@ std::map<long long, long long> marker_starts(const Tables& t) {
 void slowdown_section(const Tables& t, Lines& out) {
     out.add("[rallentamenti]");
     const auto markers = marker_starts(t);
-    std::vector<bool> paired(t.seg.size(), false);
+    // Unpaired ends by their values, each set in route order.
+    std::map<std::array<std::int16_t, 3>, std::set<long long>> ends;
+    for (long long s = 0; s <= t.last(); ++s)
+        if (t.at(s).Kind == SlowdownEnd) ends[{t.at(s).ValueA, t.at(s).ValueB, t.at(s).ValueC}].insert(s);
     for (long long s = 0; s <= t.last(); ++s) {
         const SegmentRecord& r = t.at(s);
         if (r.Kind != SlowdownStart) continue;
         // The end is the first unpaired one from the segment before the start on (a short slowdown's
         // end may round to it) with the same values; none: both fell into one segment.
         long long e = s;
-        for (long long c = std::max<long long>(s - 1, 0); c <= t.last(); ++c)
-            if (t.at(c).Kind == SlowdownEnd && !paired[static_cast<std::size_t>(c)] && same_values(t.at(c), r)) {
-                e = c;
-                paired[static_cast<std::size_t>(c)] = true;
-                break;
-            }
+        auto& same = ends[{r.ValueA, r.ValueB, r.ValueC}];
+        if (const auto it = same.lower_bound(s - 1); it != same.end()) {
+            e = *it;
+            same.erase(it);
+        }
         const auto found = markers.find(s);
         const long long a = found == markers.end() ? -1 : found->second;
         const auto [p, l] = slowdown_place(t, s, e, a);

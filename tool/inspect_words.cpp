@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/binary_decode.hpp"
+#include "model/segment_kinds.hpp"
 #include "platform/encoding.hpp"
 
 namespace sb::tool {
@@ -32,20 +33,9 @@ const ScenarioEntry* slot_of(const ScenarioTable* scenario, long long slot) {
 }
 
 const char* kind_name(std::uint8_t kind) {
-    switch (kind) {
-        case SignalSegment: return "segnale";
-        case SlowdownEnd: return "fine rallentamento";
-        case SlowdownStart: return "inizio rallentamento";
-        case SlowdownWarning: return "avviso di rallentamento";
-        case SlowdownApproach: return "preavviso di rallentamento";
-        case SpeedBoard: return "indicatori di velocità";
-        case StationMark: return "stazione";
-        case ZoneMarker: return "contrassegno di zona di montagna";
-        case ReductionPoint: return "punto di riduzione";
-        case PlainReductionPoint: return "punto di riduzione senza valore";
-        case SignboardSegment: return "cartello indicatore";
-        default: return nullptr;
-    }
+    // The empty segment is told by its properties, not by a name.
+    const SegmentKindNames* names = kind == NoObject ? nullptr : segment_kind_names(kind);
+    return names ? names->name : nullptr;
 }
 
 // ---- segment objects --------------------------------------------------------

@@ -62,7 +62,7 @@ void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out
         // One writer per folder, as for `compile`: a compile run into the same folder waits for this one.
         FolderLock lock;
         hold_output_folder({st.ScenarioName, st.TrainNumber, out}, {system_files(), st.folder_wait, std::cerr}, lock,
-                           {OutputFile::TrackPlanFile, OutputFile::ScenarioFile, OutputFile::SegmentFile});
+                           {binary_outputs.begin(), binary_outputs.end()});
         replace_file_set(system_files(), set);
         for (const FileContent& file : set) result.written.push_back(utf8_of(file.target));
     } catch (const FileSystemError& e) {
@@ -87,8 +87,6 @@ LiveResult build_live(const LiveSetup& setup) {
         DescriptionInput service = read_description(setup.service);
         result.outcome = compile_descriptions(st, std::move(route), std::move(service), true, setup.encoding);
         result.status = result.outcome.status;
-        if (result.status == 4 && !result.outcome.end_message.empty())
-            result.outcome.diagnostics.push_back(run_problem(result.outcome.end_message));
     } catch (const FileSystemError& e) {
         result.outcome.diagnostics.push_back(run_problem(e.message()));
         result.status = 1;

@@ -60,8 +60,31 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 }  // namespace
 
 std::string status_line(const LiveResult& r) {
+    const std::size_t notes = r.outcome.count(Severity::Note);
     return "compilato alle " + r.clock + " in " + std::to_string(std::llround(r.milliseconds)) + " ms: " +
-           counted(r.errors(), "errore", "errori") + ", " + counted(r.warnings(), "avviso", "avvisi");
+           counted(r.errors(), "errore", "errori") + ", " + counted(r.warnings(), "avviso", "avvisi") +
+           (notes > 0 ? ", " + counted(notes, "nota", "note") : "");
+}
+
+std::string outcome_summary(const LiveResult& r) {
+    if (r.status == 0) return {};
+    if (r.drawing) {
+        if (r.status == 1)
+            return "I file binari non si sono potuti scrivere nella cartella di --out (vedere la diagnostica); il "
+                   "disegno mostra lo scenario compilato.";
+        return "Lo scenario è stato compilato con errori: il disegno mostra i file costruiti con ciò che si è "
+               "potuto leggere.";
+    }
+    switch (r.status) {
+        case 3:
+            return "La compilazione si è fermata all'errore " + std::to_string(r.outcome.errore.value_or(0)) +
+                   ": nessun file binario, quindi nessun disegno. Correggere la riga indicata qui sotto.";
+        case 4:
+            return r.outcome.end_message + " Per questo non c'è disegno: correggere l'errore indicato qui sotto.";
+        default:
+            return "Una descrizione non si è potuta leggere (vedere la diagnostica): nessun file binario e nessun "
+                   "disegno.";
+    }
 }
 
 std::string LivePreview::status_json() const {
@@ -79,6 +102,8 @@ std::string LivePreview::status_json() const {
     if (r) {
         w.key("status").value(r->status);
         w.key("status_line").value(status_line(*r));
+        w.key("summary").value(outcome_summary(*r));
+        w.key("drawing").value(r->drawing.has_value());
         w.key("errors").value(static_cast<long long>(r->errors()));
         w.key("warnings").value(static_cast<long long>(r->warnings()));
         w.key("milliseconds").value(r->milliseconds);
@@ -99,7 +124,7 @@ std::string LivePreview::drawing_svg(const PlotView& view) const {
     if (r && r->drawing) return plot_svg(*r->drawing, view);
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1400\" height=\"120\" viewBox=\"0 0 1400 120\">"
            "<text x=\"20\" y=\"60\" font-family=\"sans-serif\" font-size=\"16\" fill=\"#922b21\">Nessun disegno: "
-           "la compilazione non ha prodotto le tabelle (vedere la diagnostica).</text></svg>\n";
+           "la compilazione non ha costruito i file binari (vedere la diagnostica).</text></svg>\n";
 }
 
 bool loopback_host(std::string_view host) {

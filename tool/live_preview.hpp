@@ -38,8 +38,11 @@ private:
     bool stopping_ = false;
 };
 
-// "compilato alle 12:03:04 in 9 ms: 0 errori, 2 avvisi"
+// "compilato alle 12:03:04 in 9 ms: 0 errori, 2 avvisi" (and the notes, when there are any)
 std::string status_line(const LiveResult& result);
+// How the build ended, said once for the page: what was built and whether the
+// drawing shows it; empty when all went well.
+std::string outcome_summary(const LiveResult& result);
 
 // Whether a Host header names this machine's loopback interface; anything else
 // may be a page on another site reaching us through DNS rebinding.

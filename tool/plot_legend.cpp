@@ -44,7 +44,9 @@ double draw_legend(std::string& out, double top, bool with_plan) {
            "rallentamento (dall'inizio alla fine, km/h)"},
           {"<path class=\"preavviso\" d=\"M10 2V12M14 2V12M18 2V12\"/>", "preavvisi di rallentamento"},
           {"<rect class=\"indicatore\" x=\"10\" y=\"2\" width=\"8\" height=\"10\"/>", "indicatori di velocità (km/h)"},
-          {"<path class=\"abbattimento\" d=\"M14 1L19 7L14 13L9 7Z\"/>", "abbattimento"},
+          {"<path class=\"abbattimento\" d=\"M14 1L19 7L14 13L9 7Z\"/>", "abbattimento (punto di riduzione dell'autore)"},
+          {"<path class=\"riduzione-aggiunta\" d=\"M14 1L19 7L14 13L9 7Z\"/>",
+           "punto di riduzione aggiunto dalla compilazione (180)"},
           {"<rect class=\"cartello\" x=\"10\" y=\"3\" width=\"8\" height=\"7\"/>", "cartello"}}});
 
     constexpr double Column = 330, Row = 22;

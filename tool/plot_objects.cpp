@@ -8,6 +8,11 @@
 namespace sb::tool::plot {
 namespace {
 
+// A reduction point of the value the build gives the points it adds itself: drawn
+// apart from the author's "abbattimento" lines. Not a kind of the segment table.
+constexpr std::uint8_t BuiltReductionPoint = 0xFF;
+constexpr std::int16_t BuiltPointValue = 180;
+
 // One object along the profile, before nearby ones are merged.
 struct Mark {
     double x = 0;
@@ -92,6 +97,23 @@ private:
         return right ? std::to_string(left) + " (destra " + std::to_string(right) + ")" : std::to_string(left);
     }
 
+    // An "abbattimento" line at p marks segment nearest(p / 50): the point is shown at s × 50 m.
+    void reduction_point(std::vector<Mark>& lane, const SegmentRecord& r, std::size_t s) const {
+        const double position = static_cast<double>(s) * SegmentMetres;
+        if (position < axis_.from || position > axis_.to) return;
+        const std::string at = at_text(position, s);
+        if (r.Kind == PlainReductionPoint) {
+            lane.push_back({x(position), r.Kind, "abbattimento senza valore" + at, {}});
+        } else if (r.ValueA == BuiltPointValue) {
+            lane.push_back({x(position), BuiltReductionPoint,
+                            "punto di riduzione aggiunto dalla compilazione" + at +
+                                ", valore 180 (o un abbattimento scritto con il valore 180)",
+                            {}});
+        } else {
+            lane.push_back({x(position), r.Kind, "abbattimento" + at + ", valore " + std::to_string(r.ValueA), {}});
+        }
+    }
+
     void collect(std::array<std::vector<Mark>, Lanes>& lanes, std::vector<Bar>& bars) const {
         const auto& seg = in_.segments;
         for (std::size_t s = 1; s < seg.size(); ++s) {
@@ -151,11 +173,7 @@ private:
                     break;
                 }
                 case ReductionPoint:
-                    lanes[3].push_back({px, r.Kind, "abbattimento" + at + ", valore " + std::to_string(r.ValueA), {}});
-                    break;
-                case PlainReductionPoint:
-                    lanes[3].push_back({px, r.Kind, "abbattimento senza valore" + at, {}});
-                    break;
+                case PlainReductionPoint: reduction_point(lanes[3], r, s); break;
                 case SignboardSegment: {
                     std::string t = "cartello" + at;
                     if (r.ValueA >= 0 && r.ValueA < ScenarioSlots) {
@@ -200,9 +218,10 @@ private:
                 break;
             case ReductionPoint:
             case PlainReductionPoint:
-                out += "<path class=\"abbattimento\" d=\"M" + num(px) + ' ' + num(cy - 6) + "L" + num(px + 5) + ' ' +
-                       num(cy) + "L" + num(px) + ' ' + num(cy + 6) + "L" + num(px - 5) + ' ' + num(cy) + "Z\">" + t +
-                       "</path>\n";
+            case BuiltReductionPoint:
+                out += std::string("<path class=\"") + (kind == BuiltReductionPoint ? "riduzione-aggiunta" : "abbattimento") +
+                       "\" d=\"M" + num(px) + ' ' + num(cy - 6) + "L" + num(px + 5) + ' ' + num(cy) + "L" + num(px) +
+                       ' ' + num(cy + 6) + "L" + num(px - 5) + ' ' + num(cy) + "Z\">" + t + "</path>\n";
                 break;
             default:
                 out += "<rect class=\"cartello\" x=\"" + num(px - 4) + "\" y=\"" + num(cy - 4) +

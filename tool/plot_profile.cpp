@@ -87,14 +87,16 @@ private:
         header_ = std::clamp(longest + 14, 44.0, 240.0);
 
         double y = 34 + header_;
-        const auto band = [&](Band& b, double height, const std::vector<double>& v, bool with_zero, int ticks) {
+        // `span`: the values the axis must hold, [first, stop).
+        const auto band = [&](Band& b, double height, const std::vector<double>& v, bool with_zero, int ticks,
+                              std::pair<std::size_t, std::size_t> span) {
             b.top = y;
             b.height = height;
             double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-            for (const double d : v)
-                if (!std::isnan(d)) {
-                    lo = std::min(lo, d);
-                    hi = std::max(hi, d);
+            for (std::size_t n = span.first; n < span.second; ++n)
+                if (!std::isnan(v[n])) {
+                    lo = std::min(lo, v[n]);
+                    hi = std::max(hi, v[n]);
                 }
             b.empty = lo > hi;
             if (b.empty) lo = hi = 0;
@@ -105,12 +107,14 @@ private:
             b.range = nice_range(lo, hi, ticks);
             y += height + BandGap;
         };
-        band(elevation_band_, 170, elevation_, false, 4);
+        // Heights fit the stretch drawn: a zoomed view of a flat stretch keeps its relief visible.
+        const auto [first, stop] = visible(gradient_.size());
+        band(elevation_band_, 170, elevation_, false, 4, {first, std::min(stop + 1, elevation_.size())});
         // Heights are sums of gradients: without any gradient there is no height either.
         elevation_band_.empty = std::all_of(gradient_.begin(), gradient_.end(), [](double g) { return std::isnan(g); });
-        band(gradient_band_, 110, gradient_, true, 4);
-        band(speed_band_, 100, speed_, true, 4);
-        band(adhesion_band_, 76, adhesion_, true, 2);
+        band(gradient_band_, 110, gradient_, true, 4, {0, gradient_.size()});
+        band(speed_band_, 100, speed_, true, 4, {0, speed_.size()});
+        band(adhesion_band_, 76, adhesion_, true, 2, {0, adhesion_.size()});
         lanes_top_ = y;
         lanes_bottom_ = y + Lanes * LaneHeight;
         height_ = lanes_bottom_ + 44;

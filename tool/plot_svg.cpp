@@ -39,7 +39,7 @@ constexpr std::string_view Style =
     ".avviso{fill:#f4c20d;stroke:#7a5c00}.rallentamento{fill:#e67e22;stroke:#a04000}"
     ".preavviso{stroke:#a04000;stroke-width:1.4;fill:none}"
     ".indicatore{fill:#fff;stroke:#c0392b;stroke-width:1.6}"
-    ".abbattimento{fill:#5d6d7e;stroke:#2c3e50}.cartello{fill:#2471a3;stroke:#154360}"
+    ".abbattimento{fill:#5d6d7e;stroke:#2c3e50}.riduzione-aggiunta{fill:#fff;stroke:#7d3c98;stroke-width:1.5}.cartello{fill:#2471a3;stroke:#154360}"
     ".marca{font-size:9px;fill:#333}"
     ".freccia{fill:none;stroke:#1f4e9c;stroke-width:1.6;stroke-linejoin:round;stroke-linecap:round}"
     ".evidenzia{stroke:#e91e63;stroke-width:2.5}.evidenzia-punto{fill:none;stroke:#e91e63;stroke-width:3}.cambio-progressiva{stroke:#1f4e9c;stroke-width:1;stroke-dasharray:2 2}"

@@ -8,6 +8,7 @@ std::string_view preview_page_html() {
 <head>
 <meta charset="utf-8">
 <title>Anteprima dello scenario</title>
+<link rel="icon" href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'%3E%3Crect width='16' height='16' rx='3' fill='%231a5276'/%3E%3Cpath d='M2 12L6 7L9 9L14 3' stroke='%23fff' stroke-width='2' fill='none'/%3E%3C/svg%3E">
 <style>
 body{margin:0;font-family:'DejaVu Sans',Verdana,Arial,sans-serif;background:#f7f7f5;color:#222}
 header{position:sticky;top:0;z-index:2;background:#fff;border-bottom:1px solid #ccc;padding:8px 16px;display:flex;gap:16px;align-items:center;flex-wrap:wrap}
@@ -16,13 +17,20 @@ header{position:sticky;top:0;z-index:2;background:#fff;border-bottom:1px solid #
 button{font:inherit;font-size:13px;padding:2px 10px}
 label{font-size:13px}
 #avviso-errori{display:none;margin:8px 16px 0;padding:8px 12px;background:#fdecea;border:1px solid #c0392b;color:#922b21;font-weight:bold}
-#disegno{overflow:auto;cursor:grab;user-select:none;margin:0 0 0 0}
+#avviso-errori.solo-avvisi{background:#fef9e7;border-color:#b7950b;color:#7d6608}
+#corpo{display:flex;flex-direction:column}
+#disegno{overflow:auto;cursor:grab;user-select:none;margin:0;min-width:0}
 #disegno.trascina{cursor:grabbing}
-#disegno svg{display:block}
-#diagnostica{margin:0 16px 24px}
-#diagnostica h2{font-size:16px}
+#disegno svg{display:block;width:100%;height:auto}
+#diagnostica{margin:8px 16px;max-height:38vh;overflow:auto;order:-1}
+#diagnostica h2{font-size:16px;margin:4px 0}
+@media (min-width:1300px){
+#corpo{flex-direction:row;align-items:flex-start}
+#disegno{flex:1 1 auto}
+#diagnostica{order:1;flex:0 0 440px;position:sticky;top:52px;max-height:calc(100vh - 64px);margin:8px 12px}
+}
 #elenco{list-style:none;padding:0;margin:0}
-#elenco li{background:#fff;border:1px solid #ddd;border-left:5px solid #c0392b;margin:6px 0;padding:6px 10px}
+#elenco li{background:#fff;border:1px solid #ddd;border-left:5px solid #c0392b;margin:6px 0;padding:6px 10px;font-size:14px}
 #elenco li.avviso{border-left-color:#d4a017}
 #elenco li.nota{border-left-color:#2e86c1}
 #elenco li.posizione{cursor:pointer}
@@ -30,7 +38,7 @@ label{font-size:13px}
 .gravita{display:inline-block;min-width:52px;text-align:center;font-size:12px;font-weight:bold;border-radius:3px;padding:0 6px;margin-right:6px;color:#fff;background:#c0392b}
 li.avviso .gravita{background:#b7950b}
 li.nota .gravita{background:#2e86c1}
-.dove{font-family:monospace;color:#444}.codice{font-weight:bold}
+.dove{font-family:monospace;color:#444}
 .metri{margin-left:8px;font-size:12px;color:#1a5276;white-space:nowrap}
 pre{margin:4px 0 0;font-size:13px;background:#f4f4f4;padding:4px 6px;overflow:auto}
 .nessuno{color:#1e7b34}
@@ -47,12 +55,14 @@ pre{margin:4px 0 0;font-size:13px;background:#f4f4f4;padding:4px 6px;overflow:au
 <span class="suggerimento">rotella: ingrandisce lungo la linea · trascinare: scorre</span>
 <span id="collegamento"></span>
 </header>
-<div id="avviso-errori"></div>
+<div id="avviso-errori" role="status"></div>
+<div id="corpo">
 <div id="disegno" role="img" aria-label="disegno dello scenario"></div>
 <section id="diagnostica">
-<h2>Diagnostica</h2>
+<h2 id="titolo-diagnostica">Diagnostica</h2>
 <ul id="elenco"></ul>
 </section>
+</div>
 <script src="/pagina.js"></script>
 </body>
 </html>
@@ -72,13 +82,13 @@ function mostraStato(s) {
   const stato = $('stato');
   stato.textContent = s.status_line || 'nessuna compilazione';
   stato.className = s.errors > 0 ? 'errori' : s.warnings > 0 ? 'avvisi' : 'ok';
+  // One sentence from the server says how the build ended and what the drawing shows.
   const banner = $('avviso-errori');
-  if (s.errors > 0) {
-    banner.style.display = 'block';
-    banner.textContent = 'Lo scenario è stato compilato con errori: il disegno mostra i file costruiti con ciò che si è potuto leggere.';
-  } else {
-    banner.style.display = 'none';
-  }
+  banner.style.display = s.summary ? 'block' : 'none';
+  banner.textContent = s.summary || '';
+  banner.className = s.errors > 0 || !s.drawing ? '' : 'solo-avvisi';
+  const quante = (s.diagnostics || []).length + (s.diagnostics_left_out || 0);
+  $('titolo-diagnostica').textContent = quante > 0 ? 'Diagnostica (' + quante + ')' : 'Diagnostica';
   vista.fine = s.profile_end || 0;
   const elenco = $('elenco');
   elenco.replaceChildren();
@@ -99,8 +109,8 @@ function mostraStato(s) {
   }
 }
 
-// One diagnostic as `compile` prints it: place, severity and code, message,
-// then the source line with the caret the server lined up under the field.
+// One diagnostic as `compile` prints it: severity and code (once, in the badge),
+// place, message, then the source line with the caret the server lined up under the field.
 function voce(d) {
   const li = document.createElement('li');
   const gravita = ['errore', 'avviso', 'nota'].includes(d.severity) ? d.severity : 'errore';
@@ -108,16 +118,13 @@ function voce(d) {
   const riga = document.createElement('div');
   const badge = document.createElement('span');
   badge.className = 'gravita';
-  badge.textContent = gravita;
+  badge.textContent = gravita + (d.code ? ' ' + d.code : '');
   const span = document.createElement('span');
   span.className = 'dove';
   let dove = d.file || '';
   if (d.line > 0) dove += ':' + d.line + ':' + d.column;
   span.textContent = dove ? dove + ': ' : '';
-  const codice = document.createElement('span');
-  codice.className = 'codice';
-  codice.textContent = d.severity + (d.code ? ' ' + d.code : '') + ': ';
-  riga.append(badge, span, codice, testo(d.message));
+  riga.append(badge, span, testo(d.message));
   const posizione = d.position !== null && d.position !== undefined;
   if (posizione) {
     const metri = document.createElement('span');

@@ -108,16 +108,19 @@ async function browserTests(port) {
   try {
     const browser = chromium.browser;
     const page = await browser.newPage();
+    const refused = [];
+    page.on('response', (r) => { if (r.status() >= 400) refused.push(r.status() + ' ' + r.url()); });
     await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: 'load' });
     await page.waitForFunction(() => document.querySelector('#disegno svg #profilo') &&
       /0 errori/.test(document.querySelector('#stato').textContent), { timeout: 10000 });
     assert.match(await page.$eval('#disegno', (d) => d.innerHTML), /GROTTE/);
+    assert.deepEqual(refused, [], 'the page asks for nothing the server lacks (the icon is inline)');
     // A mark that a reload would wipe out.
     await page.evaluate(() => { window.nonRicaricata = true; });
 
     // Zoom in with the wheel over the profile: the range narrows.
-    const box = await page.$eval('#disegno svg', (s) => { const b = s.getBoundingClientRect(); return { x: b.x, y: b.y }; });
-    await page.mouse.move(box.x + 700, box.y + 900);
+    const box = await page.$eval('#disegno svg', (s) => { const b = s.getBoundingClientRect(); return { x: b.x, y: b.y, w: b.width }; });
+    await page.mouse.move(box.x + box.w / 2, box.y + 900);
     for (let i = 0; i < 3; i++) {
       await page.mouse.wheel({ deltaY: -100 });
       await sleep(80);
@@ -138,8 +141,9 @@ async function browserTests(port) {
     await page.waitForFunction(() => /1 errore/.test(document.querySelector('#stato').textContent), { timeout: 5000 });
     const diagnosticMs = Date.now() - saved;
     const item = await page.$eval('#elenco li', (li) => li.textContent);
-    assert.match(item, /linea\.txt:12:1/);
-    assert.match(item, /errore 103/);
+    assert.match(item, /^errore 103\S*linea\.txt:12:1: curva non costruibile/, 'severity and code once, in the badge');
+    const listTop = await page.$eval('#diagnostica', (d) => d.getBoundingClientRect().top);
+    assert.ok(listTop < await page.evaluate(() => window.innerHeight), 'the list is in view beside the drawing');
     assert.match(item, /curvas,  700,  500\n\^/);
     const errorLook = await page.$eval('#elenco li', (li) => getComputedStyle(li).borderLeftColor);
     assert.equal(await page.$eval('#avviso-errori', (b) => getComputedStyle(b).display), 'block');
@@ -152,27 +156,26 @@ async function browserTests(port) {
     await page.waitForFunction(() => /0 errori/.test(document.querySelector('#stato').textContent), { timeout: 5000 });
     assert.match(await page.$eval('#elenco', (e) => e.textContent), /Nessun errore/);
 
-    // A slowdown too short to keep its end: a warning, told and styled as one, no error banner.
-    saveByRename(service, (t) => t.replace('rallentamento,   19900,    30,  150', 'rallentamento,   19900,    30,  10'));
+    // A clock out of the day: a warning, told and styled as one, no error banner.
+    saveByRename(service, (t) => t.replace('orologio,    11', 'orologio,    25'));
     await page.waitForFunction(() => /0 errori, 1 avviso/.test(document.querySelector('#stato').textContent),
       { timeout: 5000 });
     const warning = await page.$eval('#elenco li', (li) => ({ text: li.textContent, look: li.className,
       colour: getComputedStyle(li).borderLeftColor, badge: li.querySelector('.gravita').textContent }));
-    assert.match(warning.text, /servizio\.txt:56:33: avviso 209: rallentamento lungo 10 m/);
-    assert.match(warning.text, /19900 m/);
-    assert.match(warning.text, /30,  10, 1,  1,  0\n {32}\^~/);
+    assert.match(warning.text, /^avviso 206\S*servizio\.txt:\d+:14: orario fuori dal giorno: 25/);
+    assert.match(warning.text, /orologio,    25 .*\n {13}\^~/);
     assert.match(warning.look, /\bavviso\b/);
-    assert.equal(warning.badge, 'avviso');
+    assert.equal(warning.badge, 'avviso 206');
     assert.notEqual(warning.colour, errorLook, 'a warning does not look like an error');
     assert.equal(await page.$eval('#avviso-errori', (b) => getComputedStyle(b).display), 'none');
-    saveByRename(service, (t) => t.replace('rallentamento,   19900,    30,  10', 'rallentamento,   19900,    30,  150'));
+    saveByRename(service, (t) => t.replace('orologio,    25', 'orologio,    11'));
     await page.waitForFunction(() => /0 errori, 0 avvisi/.test(document.querySelector('#stato').textContent),
       { timeout: 5000 });
 
     // A diagnostic with a route position: a click shows the drawing around it, marked.
     saveByRename(service, (t) => t.replace('segnale,   40250', 'segnale,   37900'));
     await page.waitForFunction(() => document.querySelector('#elenco li.posizione'), { timeout: 5000 });
-    assert.match(await page.$eval('#elenco li', (li) => li.textContent), /servizio\.txt:69:12: errore 16/);
+    assert.match(await page.$eval('#elenco li', (li) => li.textContent), /^errore 16\S*servizio\.txt:69:12: /);
     await page.click('#elenco li.posizione');
     await page.waitForFunction(() => {
       const svg = document.querySelector('#disegno svg');
