@@ -30,8 +30,9 @@ bench: configure
 
 # Runs started together into one folder, round after round; not part of `make test`.
 stress: configure
-	cmake --build --preset default -j $(JOBS) --target scenario_tool scenario_builder
+	cmake --build --preset default -j $(JOBS) --target scenario_tool scenario_builder scenario_tests
 	tests/stress.sh build/bin/scenario_tool build/bin/scenario_builder
+	./build/bin/scenario_tests --gtest_also_run_disabled_tests --gtest_filter='*.DISABLED_Stress*'
 
 asan:
 	cmake --preset asan $(CONFIGURE_FLAGS)

@@ -232,7 +232,13 @@ void ReaderAdvice::line_start(Stage stage, const Text& field, const FieldPlace& 
         told_line_ = at.line;
         return;
     }
-    if (!looks_like_comment(field) || next.line == at.line) return;
+    if (next.line == at.line || next.line == 0) return;
+    if (is_comment(field)) return;  // one comment too many: told as such once the line is read
+    if (!looks_like_comment(field)) {
+        // Values written without commas stay in the keyword field: the line reads the next one's.
+        report(Diag::LineWithoutFields, at, {to_utf8(field), std::to_string(next.line), kind});
+        return;
+    }
     const std::string words = to_utf8(comment_words(field));
     report(Diag::CommentSwallowsLine, at,
            {to_utf8(field), kind, next.line > 0 ? std::to_string(next.line) : "successiva", words});

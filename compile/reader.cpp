@@ -34,6 +34,15 @@ static_assert(plain_lower(gradient_keyword) && plain_lower(curve_keyword) && pla
 
 std::string at_position(std::int32_t p) { return "posizione " + std::to_string(p) + " m"; }
 
+// What an author who wrote `text` for a number probably meant.
+std::string number_hint(std::string_view text) {
+    if (text.find(':') != std::string_view::npos)
+        return "; un orario si scrive in tre campi separati da virgole: ore, minuti, secondi";
+    if (text.find_first_of("0123456789") != std::string_view::npos && text.find('.') != std::string_view::npos)
+        return "; i numeri sono interi, senza decimali né punti delle migliaia (43000, non 43.000)";
+    return {};
+}
+
 }  // namespace
 
 void Reader::run() {
@@ -166,13 +175,13 @@ void Reader::profile_order(ProfileMark& mark, std::string_view kind, long long p
 // ---- errors -------------------------------------------------------------------
 
 void Reader::line_error(std::int32_t code, std::optional<std::int32_t> position, const FieldPlace& at,
-                        const std::string& detail) {
+                        const std::string& detail, const std::string& cause) {
     if (position) set_error(st_, code, *position);
     else set_error(st_, code);
     note_source(line_place_);
     std::string text = detail;
-    if (position) text = at_position(*position) + (text.empty() ? "" : "; " + text);
-    advice_.error(code, at, text, position);
+    if (position && cause.empty()) text = at_position(*position) + (text.empty() ? "" : "; " + text);
+    advice_.error(code, at, text, position, cause);
 }
 
 void Reader::report_failure(const ReadFailure& failure) {
@@ -206,7 +215,7 @@ void Reader::report_failure(const ReadFailure& failure) {
         if (ReaderAdvice::plain_number(text) && range != std::string::npos)
             why = "«" + text + "» è fuori dall'intervallo del campo: il numero deve essere compreso " + why.substr(range);
         else
-            why = "«" + text + "» " + why;
+            why = "«" + text + "» " + why + number_hint(text);
     }
     advice_.error(25, at, why);
 }
@@ -225,9 +234,9 @@ void Reader::consume_service() {
 }
 
 Next Reader::reject(bool route, std::int32_t code, std::optional<std::int32_t> position, std::size_t at_field,
-                    const std::string& detail) {
+                    const std::string& detail, const std::string& cause) {
     if (!recovering_) route ? consume_route() : consume_service();
-    line_error(code, position, field(at_field), detail);
+    line_error(code, position, field(at_field), detail, cause);
     if (!recovering_) return Next::Return;
     st_.ErrorCode = 0;
     fields_->skip_rest_of_line();
@@ -236,12 +245,11 @@ Next Reader::reject(bool route, std::int32_t code, std::optional<std::int32_t> p
 
 Next Reader::refused(bool route, std::int32_t position, long long segment, long long offset) {
     const std::int32_t code = st_.ErrorCode;
-    std::string why;
-    if (advice_.listening())
-        why = position < 0 ? "posizione negativa: " + std::to_string(position) +
-                                 " m è prima dell'inizio della linea (0 m); le posizioni vanno da 25 m alla fine"
-                           : advice_.occupied(st_.Segments, segment, offset);
-    return reject(route, code, position, 1, why);
+    if (position < 0)
+        return reject(route, code, position, 1, "",
+                      diagnostic_text(Diag::NegativePosition,
+                                      {std::to_string(position), "nessun oggetto si può mettere prima di essa"}));
+    return reject(route, code, position, 1, advice_.listening() ? advice_.occupied(st_.Segments, segment, offset) : "");
 }
 
 // A line whose position lies beyond the table ends the current description's loop.
@@ -327,12 +335,21 @@ Next Reader::general_line() {
         if (!field_.matches(g.keyword)) continue;
         int& seen = general_lines_[static_cast<std::size_t>(g.line)];
         if (seen > 0 && seen != keyword_place.line)
-            advice_.report(Diag::RepeatedGeneralLine, keyword_place, {g.keyword.words[0], std::to_string(seen)});
+            advice_.report(Diag::RepeatedGeneralLine, keyword_place,
+                           {std::string(g.keyword.words[0]) + " " + std::string(g.keyword.words[1]), std::to_string(seen)});
         seen = keyword_place.line;
         switch (g.line) {
             case GeneralLine::Length: {
+                // A length that cannot be read is blamed, with what follows from it, on its value.
                 length_place_ = keyword_place;
-                const std::int32_t length = lng();
+                const std::int32_t length = [&] {
+                    try {
+                        return lng();
+                    } catch (const ReadFailure&) {
+                        length_place_ = fields_->place();
+                        throw;
+                    }
+                }();
                 st_.Scenario[TrainSlot].Num2 = length;
                 if (length > MaxRouteLength || length < 0) {
                     // Without a table nothing after it can be read, not even by the recovering run.

@@ -71,9 +71,10 @@ Diagnostic ReaderAdvice::at_place(Severity severity, int code, const FieldPlace&
 }
 
 void ReaderAdvice::error(std::int32_t code, const FieldPlace& at, const std::string& detail,
-                         std::optional<long long> position) {
+                         std::optional<long long> position, const std::string& cause) {
     if (!sink_) return;
-    Diagnostic d = at_place(Severity::Error, code, at, headline(code, detail));
+    const std::string message = cause.empty() ? headline(code, detail) : cause + (detail.empty() ? "" : "; " + detail);
+    Diagnostic d = at_place(Severity::Error, code, at, message);
     d.position = position;
     sink_->add(std::move(d));
 }

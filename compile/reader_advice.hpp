@@ -33,8 +33,9 @@ public:
     void close() { open(file_, {}); }
 
     // `position`: the route position in metres the line concerns, when it names one.
+    // `cause`, when given, stands in place of the code's text.
     void error(std::int32_t code, const FieldPlace& at, const std::string& detail = "",
-               std::optional<long long> position = std::nullopt);
+               std::optional<long long> position = std::nullopt, const std::string& cause = "");
     // An entry of the diagnostics table at a field, with its message's arguments.
     void report(Diag id, const FieldPlace& at, std::initializer_list<std::string_view> args,
                 std::optional<long long> position = std::nullopt);

@@ -76,22 +76,23 @@ private:
 
     // ---- errors -------------------------------------------------------------
     void note_source(FieldPlace place) { st_.ErrorSource = {source_name_, place.line, place.column}; }
+    // `cause`, when given, names what went wrong in place of the code's text.
     void line_error(std::int32_t code, std::optional<std::int32_t> position, const FieldPlace& at,
-                    const std::string& detail);
+                    const std::string& detail, const std::string& cause = "");
     void report_failure(const ReadFailure& failure);
     bool consume(DescriptionSource& source, bool& consumed);
     void consume_route();
     void consume_service();
     // Ends the stage (the faithful run) or records and goes on with the next line (the recovering one).
     Next reject(bool route, std::int32_t code, std::optional<std::int32_t> position, std::size_t at_field,
-                const std::string& detail = "");
+                const std::string& detail = "", const std::string& cause = "");
     Next reject_route(std::int32_t code, std::optional<std::int32_t> position = std::nullopt,
                       std::size_t at_field = 1, const std::string& detail = "") {
         return reject(true, code, position, at_field, detail);
     }
     Next reject_service(std::int32_t code, std::optional<std::int32_t> position = std::nullopt,
-                        std::size_t at_field = 1, const std::string& detail = "") {
-        return reject(false, code, position, at_field, detail);
+                        std::size_t at_field = 1, const std::string& detail = "", const std::string& cause = "") {
+        return reject(false, code, position, at_field, detail, cause);
     }
     // A placement refused by a memo procedure, with what stands in the way.
     Next refused(bool route, std::int32_t position, long long segment, long long offset);
@@ -132,7 +133,7 @@ private:
     void finish_service();
     // A station's empty or numeric name; what keeps it from its predecessor; what its marker replaces.
     void station_name(const Text& name, long long position);
-    std::string station_spacing(int s) const;
+    Next station_spacing(int s);
     void station_marker(const ScenarioEntry& r);
     void clock_value(std::int64_t value, int limit, std::size_t at_field,
                      std::optional<long long> position = std::nullopt);

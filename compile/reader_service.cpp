@@ -275,7 +275,7 @@ Next Reader::station_line(bool& stop) {
             }
             stop = true;
             return Next::Continue;
-        case 22: return reject_service(22, position, 1, station_spacing(s));
+        case 22: return station_spacing(s);
         case 24: return reject_service(24, std::nullopt, 3, "la zona finisce a " + metres(r.Num2));
         case 10:
             // The recovering reading keeps the last slot, so that every further station is told too.
@@ -304,16 +304,17 @@ void Reader::station_name(const Text& name, long long position) {
         advice_.report(Diag::NumericName, field(17), {to_utf8(name), fields_of("stazione")}, position);
 }
 
-std::string Reader::station_spacing(int s) const {
+Next Reader::station_spacing(int s) {
     const auto& r = st_.Scenario[static_cast<std::size_t>(s)];
     const auto& before = st_.Scenario[static_cast<std::size_t>(s - 1)];
-    const std::string line = station_line_ > 0 ? " (riga " + std::to_string(station_line_) + ")" : "";
     if (r.Num3 < before.Num3)
-        return "stazione fuori ordine: a " + metres(r.Num3) + ", prima della stazione precedente «" +
-               to_utf8(before.text) + "» a " + metres(before.Num3) + line +
-               "; le stazioni vanno scritte in ordine di posizione";
-    return "la zona comincia a " + metres(r.Num1) + ", quella della stazione precedente finisce a " +
-           metres(before.Num2);
+        return reject_service(22, r.Num3, 1, "",
+                              diagnostic_text(Diag::StationOutOfOrder,
+                                              {metres(r.Num3), to_utf8(before.text), metres(before.Num3),
+                                               std::to_string(station_line_)}));
+    return reject_service(22, r.Num3, 1,
+                          "la zona comincia a " + metres(r.Num1) + ", quella della stazione precedente finisce a " +
+                              metres(before.Num2));
 }
 
 void Reader::station_marker(const ScenarioEntry& r) {

@@ -71,6 +71,10 @@ constexpr std::array kinds = std::to_array<DiagnosticKind>({
      "l'inizio della zona è meno di 350 m dopo la fine della zona precedente, o le stazioni non sono in ordine di "
      "posizione (il messaggio dice quale dei due)",
      "stazioni in ordine di linea e abbastanza distanti, o zone più corte"},
+    {Diag::StationOutOfOrder, 22, E,
+     "stazione fuori ordine: a {P}, prima della stazione precedente «{NOME}» a {Q} (riga {N}); le stazioni vanno "
+     "scritte in ordine di posizione",
+     {}, {}},
     {Num, 23, E, "più di 80 zone di montagna", "più di 80 righe `montagna`", "unire o togliere zone"},
     {Num, 24, E, "zona della stazione che termina entro i primi 100 m",
      "la zona di una stazione di tipo sotto 25 finisce a 100 m o prima",
@@ -184,7 +188,7 @@ constexpr std::array kinds = std::to_array<DiagnosticKind>({
      {}, {}},
     {Diag::CommentSwallowsLine, CommentWithKeyword, E,
      "il commento «{TESTO}» contiene «{PAROLA}» e viene letto come una riga di quel tipo: i suoi campi sono presi "
-     "dalla riga {N}, che va persa; un commento si scrive con un trattino «-» e senza parole chiave (per esempio "
+     "dalla riga {N}, che va persa; un commento si scrive con un trattino «-» nel primo campo (per esempio "
      "«-- {ESEMPIO}»)",
      {}, {}},
     {Diag::HeaderReadAsLine, HeaderReadAsLine, E,
@@ -240,6 +244,12 @@ constexpr std::array kinds = std::to_array<DiagnosticKind>({
      "segnale o di una stazione vicini: il segnale arriva ai file come scritto, ma il treno riceve i codici del "
      "segnale più vicino.",
      "Se non è voluto, distanziare i segnali (o segnale e stazione) di almeno 400 m."},
+    {Diag::LineWithoutFields, LineWithoutFields, E,
+     "la riga «{TESTO}» non ha campi dopo la parola chiave: i suoi valori sono presi dalla riga {N}, che va persa; i "
+     "campi si separano con una virgola (per esempio «{PAROLA}, …»)",
+     "Una riga di dati con la sola parola chiave: i valori separati da spazi, punti e virgola o altro restano nel "
+     "campo parola chiave, e la riga prende i suoi valori dalla riga dopo.",
+     "Separare la parola chiave e i valori con virgole."},
     {Diag::ConvertedFromUtf8, ConvertedFromUtf8, N, "descrizione in UTF-8: convertita in Windows-1252 prima della lettura",
      "La descrizione è in UTF-8 (con o senza BOM) ed è stata convertita in Windows-1252 prima della lettura (vedi la "
      "codifica in [I due file](#1-i-due-file)).",

@@ -33,27 +33,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // Starts a process with its output in files of `capture`; standard input from /dev/null.
 // With a gate (a pipe), it waits for the gate's end of file before it starts.
 pid_t start(std::vector<std::string> args, const fs::path& cwd, const fs::path& capture, const int* gate = nullptr) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        char c;
-        if (gate) ::close(gate[1]);
-        if (gate)
-            while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
-            }
-        const int i = ::open("/dev/null", O_RDONLY);
-        const int o = ::open((capture.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open((capture.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(i, 0);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    return test::start_process(std::move(args), cwd, capture, gate);
 }
 
 int wait_for(pid_t pid) {

@@ -19,6 +19,7 @@
 #include "tests/tool_process.hpp"
 #include "tool/live_build.hpp"
 #include "tool/live_preview.hpp"
+#include "tool/request_head.hpp"
 
 namespace sb {
 namespace {
@@ -38,7 +39,7 @@ TEST(LoopbackHost, OnlyNamesOfThisMachineAreAnswered) {
         {"[::1]:8080", true},          {"[::1]", true},              {"evil.example", false},
         {"evil.example:8080", false},  {"", false},                  {"127.0.0.1.evil.example", false},
         {"localhost.evil.example", false}, {"127.0.0.1:80x", false}, {"127.0.0.1:", false},
-        {"[::1]x", false},             {"[::1", false},              {"LOCALHOST:8080", false},
+        {"[::1]x", false},             {"[::1", false},              {"LOCALHOST:8080", true},
         {"127.0.0.2", false},          {"0.0.0.0:8080", false},      {"user@127.0.0.1", false},
     };
     for (const auto& c : cases) EXPECT_EQ(tool::loopback_host(c.host), c.answered) << c.host;

@@ -93,6 +93,14 @@ struct ProcessResult {
 // Runs `args` (UTF-8) in `cwd` with standard input from the null device.
 ProcessResult run_process(std::vector<std::string> args, const fs::path& cwd = fs::current_path());
 
+#ifndef _WIN32
+// Starts `args` in `cwd` without waiting, its output in `capture`.out and .err
+// and standard input from the null device; with a gate (a pipe) it first waits
+// for the gate's end of file. Returns the process id.
+int start_process(std::vector<std::string> args, const fs::path& cwd, const fs::path& capture,
+                  const int* gate = nullptr);
+#endif
+
 // Why a read-only folder does not stop this test process from writing in it
 // (root; Windows, where the attribute means nothing to folders); nullptr when it does.
 const char* read_only_folders_unenforced();

@@ -67,6 +67,7 @@ TEST_F(CommandOptions, EachCommandReadsTheValuesOfItsOptions) {
         {{"compile", "--route", "r", "--service", "s", "--out", "d", "--encoding", "latin-1"},
          "codifica sconosciuta \"latin-1\""},
         {{"inspect", "uno.dat", "--kind", "bin"}, "tipo \"bin\" sconosciuto"},
+        {{"inspect", "uno.sim", "--solo-oggetti"}, "--solo-oggetti vale solo per il file dei segmenti"},
         {{"plot", "--dir", "d", "--out", "p.svg", "--da", "dodici"}, "il valore di --da deve essere un numero di km"},
         {{"plot", "--dir", "d", "--out", "p.svg", "--da", "5", "--a", "2"}, "il km di --da deve essere minore"},
         {{"serve", "--route", "r", "--service", "s", "--encoding", "latin-1"}, "codifica sconosciuta \"latin-1\""},

@@ -366,6 +366,8 @@ int cmd_inspect(const Args& args) {
     }
     const bool points = options.has("--points");
     if (points && *kind != FileKind::Plan) return usage_error("--points vale solo per la planimetria (--kind plan)");
+    if (options.has("--solo-oggetti") && *kind != FileKind::Segments)
+        return usage_error("--solo-oggetti vale solo per il file dei segmenti (--kind dat)");
     const bool json = options.has("--json");
 
     std::string bytes;

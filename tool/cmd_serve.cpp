@@ -1,6 +1,9 @@
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -57,6 +60,79 @@ void report(const LiveResult& r) {
     std::cout << status_line(r) << std::endl;
 }
 
+// At the end, how long a compile under way may take to finish before the
+// process ends without it: the whole end stays within two seconds.
+constexpr auto StopWait = std::chrono::milliseconds(1500);
+
+// Compiles at once and after each save, in a thread of its own. The page has
+// each compile before its binary files go to --out, which may wait for a
+// folder another run holds; the wait ends as soon as the preview does.
+class LiveWatcher {
+public:
+    LiveWatcher(const LiveSetup& setup, LivePreview& live)
+        : setup_(setup), live_(live), watch_(setup), thread_([this] { run(); }) {}
+    ~LiveWatcher() { stop(std::chrono::hours(1)); }
+    // Ends the watching; false, leaving the thread behind, when a compile still runs after `wait`.
+    bool stop(std::chrono::milliseconds wait) {
+        stopping_ = true;
+        if (!thread_.joinable()) return true;
+        std::unique_lock lock(mutex_);
+        if (!ended_signal_.wait_for(lock, wait, [&] { return ended_; })) {
+            thread_.detach();
+            return false;
+        }
+        lock.unlock();
+        thread_.join();
+        return true;
+    }
+
+private:
+    void run() {
+        compile_once();
+        while (!stopping_) {
+            if (watch_.changed()) compile_once();
+            std::this_thread::sleep_for(Poll);
+        }
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        ended_signal_.notify_all();
+    }
+    // The page gets one version per compile, with its files; only when the
+    // files must wait for their folder does it get the compile first.
+    void compile_once() {
+        StagedFiles staged;
+        LiveResult result = compile_live(setup_, staged);
+        report(result);
+        std::shared_ptr<const LiveResult> shown;
+        FilesNote note = put_live_files(
+            setup_, staged,
+            [&] {
+                live_.publish(std::move(result));
+                shown = live_.current();
+                FilesNote waiting;
+                waiting.waiting = true;
+                live_.note_files(shown.get(), waiting);
+            },
+            [&] { return stopping_.load(); });
+        if (note.problem) std::cerr << "scenario_tool serve: " << *note.problem << std::endl;
+        if (shown) {
+            live_.note_files(shown.get(), std::move(note));
+            return;
+        }
+        take_files(result, std::move(note));
+        live_.publish(std::move(result));
+    }
+
+    const LiveSetup& setup_;
+    LivePreview& live_;
+    Watch watch_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable ended_signal_;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
 std::optional<int> parse_port(const std::string& text) {
     if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     const int port = std::stoi(text);
@@ -110,10 +186,7 @@ int cmd_serve(const Args& args) {
     // Before any thread starts, so that Ctrl-C reaches only the wait below.
     hold_interrupts();
     LivePreview live;
-    Watch watch(setup);
-    live.publish(build_live(setup));
-    report(*live.current());
-
+    // The port before the first compile: a serve that cannot run writes nothing.
     std::string problem;
     auto server = make_preview_server(live, settings, problem);
     if (!server) {
@@ -128,15 +201,7 @@ int cmd_serve(const Args& args) {
         if (!server->serve()) std::cerr << "scenario_tool serve: il server si è fermato" << std::endl;
         finished = true;
     });
-    std::thread watching([&] {
-        while (!finished.load()) {
-            if (watch.changed()) {
-                live.publish(build_live(setup));
-                report(*live.current());
-            }
-            std::this_thread::sleep_for(Poll);
-        }
-    });
+    LiveWatcher watcher(setup, live);
     if (!options.has("--no-open")) open_in_browser(url);
 
     const bool interrupted = wait_for_interrupt(finished, Poll);
@@ -144,7 +209,11 @@ int cmd_serve(const Args& args) {
     server->stop();
     finished = true;
     serving.join();
-    watching.join();
+    if (!watcher.stop(StopWait)) {
+        // A compile in memory cannot be cut short, and what it would give is no longer wanted.
+        std::cout << "Anteprima terminata." << std::endl;
+        std::_Exit(interrupted ? 0 : 1);
+    }
     std::cout << "Anteprima terminata." << std::endl;
     return interrupted ? 0 : 1;
 }

@@ -95,7 +95,8 @@ std::vector<Writer> mark_writers(const Tables& t, int stations) {
         if (e.Flag < UnmarkedStationKind && !is_terminal_station(e.Flag))
             for (int k = 1; k <= 4; ++k) {
                 const long long before = static_cast<long long>(e.Num2) - SegmentLength * (k + 1LL);
-                if (before > SegmentLength) w.codes.push_back({nearest_div(before, SegmentLength), static_cast<std::uint8_t>(80 + k)});
+                const long long s = nearest_div(before, SegmentLength);
+                if (before > SegmentLength && t.has(s)) w.codes.push_back({s, static_cast<std::uint8_t>(80 + k)});
             }
         writers.push_back(w);
     }

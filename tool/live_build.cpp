@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "model/binary_decode.hpp"
 #include "format/description_source.hpp"
@@ -52,36 +53,64 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
     return input;
 }
 
-// The binary files into the output folder as one set, as `compile` leaves them.
-void write_out(const RunState& st, const MemoryFiles& files, const fs::path& out, LiveResult& result) {
-    const std::vector<FileContent> set = staged_set(files, binary_paths(scenario_files(st), true), out);
-    if (set.empty()) return;
-    try {
-        if (const int err = system_files().create_directories(out))
-            throw FileSystemError{FileAction::CreateDirectory, out, err};
-        // One writer per folder, as for `compile`: a compile run into the same folder waits for this one.
-        FolderLock lock;
-        hold_output_folder({st.ScenarioName, st.TrainNumber, out}, {system_files(), st.folder_wait, std::cerr}, lock,
-                           {binary_outputs.begin(), binary_outputs.end()});
-        replace_file_set(system_files(), set);
-        for (const FileContent& file : set) result.written.push_back(utf8_of(file.target));
-    } catch (const FileSystemError& e) {
-        result.outcome.diagnostics.push_back(run_problem(e.message()));
-        result.status = 1;
+// The lock of the output folder, waited for a tenth of a second at a time so
+// that `give_up` is heard; tells `waiting` once when another run holds it.
+bool hold_folder(const ScenarioFiles& folder, FolderLock& lock, const std::function<void()>& waiting,
+                 const std::function<bool()>& give_up) {
+    const auto until = std::chrono::steady_clock::now() + RunState().folder_wait;
+    for (bool told = false;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+        try {
+            hold_output_folder(folder, {system_files(), std::chrono::milliseconds(0), std::cerr}, lock,
+                               {binary_outputs.begin(), binary_outputs.end()});
+            return true;
+        } catch (const FileSystemError& e) {
+            if (e.error_number != folder_in_use || std::chrono::steady_clock::now() >= until) throw;
+        }
+        if (!told) {
+            std::cerr << "in attesa che termini un'altra compilazione nella stessa cartella \"" << utf8_of(folder.folder)
+                      << "\"" << std::endl;
+            if (waiting) waiting();
+            told = true;
+        }
+        if (give_up && give_up()) return false;
     }
 }
 
 }  // namespace
 
-LiveResult build_live(const LiveSetup& setup) {
+FilesNote put_live_files(const LiveSetup& setup, const StagedFiles& staged, const std::function<void()>& waiting,
+                         const std::function<bool()>& give_up) {
+    FilesNote note;
+    if (!setup.out) return note;
+    const fs::path& out = *setup.out;
+    const std::vector<FileContent> set = staged_set(staged.files, staged.paths, out);
+    if (set.empty()) return note;
+    try {
+        if (const int err = system_files().create_directories(out))
+            throw FileSystemError{FileAction::CreateDirectory, out, err};
+        // One writer per folder, as for `compile`: a compile run into the same folder waits for this one.
+        FolderLock lock;
+        if (!hold_folder({setup.scenario_name, setup.train_number, out}, lock, waiting, give_up)) {
+            note.problem = "file binari non scritti: l'anteprima è terminata mentre attendeva la cartella \"" +
+                           utf8_of(out) + "\"";
+            return note;
+        }
+        replace_file_set(system_files(), set);
+        for (const FileContent& file : set) note.written.push_back(utf8_of(file.target));
+    } catch (const FileSystemError& e) {
+        note.problem = e.message();
+    }
+    return note;
+}
+
+LiveResult compile_live(const LiveSetup& setup, StagedFiles& staged) {
     const auto started = std::chrono::steady_clock::now();
     LiveResult result;
     RunState st;
     st.ScenarioName = setup.scenario_name;
     st.TrainNumber = setup.train_number;
     st.OutputDir = "anteprima";  // held in memory only
-    MemoryFiles files;
-    st.files = &files;
+    st.files = &staged.files;
     try {
         DescriptionInput route = read_description(setup.route);
         DescriptionInput service = read_description(setup.service);
@@ -91,11 +120,26 @@ LiveResult build_live(const LiveSetup& setup) {
         result.outcome.diagnostics.push_back(run_problem(e.message()));
         result.status = 1;
     }
-    result.drawing = decode_for_drawing(st, files);
-    if (setup.out && result.status != 1) write_out(st, files, *setup.out, result);
+    result.drawing = decode_for_drawing(st, staged.files);
+    if (result.status != 1) staged.paths = binary_paths(scenario_files(st), true);
     result.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     result.clock = local_clock_text();
+    return result;
+}
+
+void take_files(LiveResult& result, FilesNote note) {
+    result.written = std::move(note.written);
+    if (note.problem) {
+        result.outcome.diagnostics.push_back(run_problem(*note.problem));
+        result.status = 1;
+    }
+}
+
+LiveResult build_live(const LiveSetup& setup) {
+    StagedFiles staged;
+    LiveResult result = compile_live(setup, staged);
+    take_files(result, put_live_files(setup, staged, {}, {}));
     return result;
 }
 

@@ -5,12 +5,14 @@
 // binary files put in the output folder as `compile` puts them.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/tables.hpp"
 #include "tool/compile_session.hpp"
+#include "tool/memory_files.hpp"
 #include "tool/plot_svg.hpp"
 
 namespace sb::tool {
@@ -36,6 +38,33 @@ struct LiveResult {
     std::size_t warnings() const { return outcome.count(Severity::Warning); }
 };
 
+// What became of a compile's binary files in the output folder.
+struct FilesNote {
+    bool waiting = false;                // another run holds the folder: the files wait for it
+    std::vector<std::string> written;    // put in the output folder
+    std::optional<std::string> problem;  // why they were not
+};
+
+// A compile's binary files, held in memory until they go to the output folder.
+struct StagedFiles {
+    MemoryFiles files;
+    std::vector<std::filesystem::path> paths;  // where the compile wrote them, in memory
+};
+
+// The compile alone, its binary files left in `staged`.
+LiveResult compile_live(const LiveSetup& setup, StagedFiles& staged);
+
+// Puts the staged files into setup.out (when given) as one set, as `compile`
+// does. While another run holds the folder, `waiting` is told once and
+// `give_up` asked every tenth of a second; the wait ends after the folder wait
+// `compile` has, or as soon as `give_up` says so, the files unwritten.
+FilesNote put_live_files(const LiveSetup& setup, const StagedFiles& staged, const std::function<void()>& waiting,
+                         const std::function<bool()>& give_up);
+
+// The files' fate as part of the result: a problem is a diagnostic and status 1.
+void take_files(LiveResult& result, FilesNote note);
+
+// Both, waiting for the folder as `compile` would.
 LiveResult build_live(const LiveSetup& setup);
 
 }  // namespace sb::tool

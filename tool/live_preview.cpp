@@ -13,6 +13,17 @@ void LivePreview::publish(LiveResult result) {
     {
         std::lock_guard lock(mutex_);
         current_ = std::move(shared);
+        files_ = {};
+        ++version_;
+    }
+    changed_.notify_all();
+}
+
+void LivePreview::note_files(const LiveResult* of, FilesNote note) {
+    {
+        std::lock_guard lock(mutex_);
+        if (current_.get() != of) return;
+        files_ = std::move(note);
         ++version_;
     }
     changed_.notify_all();
@@ -90,18 +101,24 @@ std::string outcome_summary(const LiveResult& r) {
 std::string LivePreview::status_json() const {
     unsigned long long version = 0;
     std::shared_ptr<const LiveResult> r;
+    FilesNote files;
     {
         std::lock_guard lock(mutex_);
         version = version_;
         r = current_;
+        files = files_;
     }
     std::ostringstream out;
     JsonWriter w(out);
     w.begin_object();
     w.key("version").value(static_cast<long long>(version));
     if (r) {
-        w.key("status").value(r->status);
-        w.key("status_line").value(status_line(*r));
+        w.key("status").value(files.problem ? 1 : r->status);
+        std::string line = status_line(*r);
+        if (files.waiting) line += "; i file binari attendono la cartella, occupata da un'altra compilazione";
+        if (files.problem) line += "; " + *files.problem;
+        w.key("status_line").value(line);
+        w.key("files_waiting").value(files.waiting);
         w.key("summary").value(outcome_summary(*r));
         w.key("drawing").value(r->drawing.has_value());
         w.key("errors").value(static_cast<long long>(r->errors()));
@@ -109,7 +126,7 @@ std::string LivePreview::status_json() const {
         w.key("milliseconds").value(r->milliseconds);
         w.key("profile_end").value(r->drawing ? static_cast<double>(r->drawing->segments.size()) * SegmentLength : 0.0);
         w.key("written").begin_array();
-        for (const auto& path : r->written) w.value(path);
+        for (const auto& path : files.written.empty() ? r->written : files.written) w.value(path);
         w.end_array();
         w.key("diagnostics");
         const std::size_t left_out = write_shown_diagnostics(w, r->outcome, PageDiagnostics);
@@ -125,25 +142,6 @@ std::string LivePreview::drawing_svg(const PlotView& view) const {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1400\" height=\"120\" viewBox=\"0 0 1400 120\">"
            "<text x=\"20\" y=\"60\" font-family=\"sans-serif\" font-size=\"16\" fill=\"#922b21\">Nessun disegno: "
            "la compilazione non ha costruito i file binari (vedere la diagnostica).</text></svg>\n";
-}
-
-bool loopback_host(std::string_view host) {
-    // The port, if any, is ours to check only as digits: the socket already chose it.
-    std::string_view name = host;
-    if (!name.empty() && name.front() == '[') {
-        const auto close = name.find(']');
-        if (close == std::string_view::npos) return false;
-        const std::string_view rest = name.substr(close + 1);
-        name = name.substr(0, close + 1);
-        if (!rest.empty() && (rest.front() != ':' || rest.size() == 1 ||
-                              rest.substr(1).find_first_not_of("0123456789") != std::string_view::npos))
-            return false;
-    } else if (const auto colon = name.find(':'); colon != std::string_view::npos) {
-        const std::string_view port = name.substr(colon + 1);
-        if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
-        name = name.substr(0, colon);
-    }
-    return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
 }
 
 }  // namespace sb::tool

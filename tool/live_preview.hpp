@@ -18,6 +18,8 @@ namespace sb::tool {
 class LivePreview {
 public:
     void publish(LiveResult result);
+    // What became of the binary files of `of`; ignored when another compile came since.
+    void note_files(const LiveResult* of, FilesNote note);
     std::shared_ptr<const LiveResult> current() const;
     unsigned long long version() const;
     // Waits until the version differs from `seen`, `timeout` passes or the
@@ -34,6 +36,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::shared_ptr<const LiveResult> current_;
+    FilesNote files_;  // of current_, when they went through note_files
     unsigned long long version_ = 0;
     bool stopping_ = false;
 };
@@ -43,9 +46,5 @@ std::string status_line(const LiveResult& result);
 // How the build ended, said once for the page: what was built and whether the
 // drawing shows it; empty when all went well.
 std::string outcome_summary(const LiveResult& result);
-
-// Whether a Host header names this machine's loopback interface; anything else
-// may be a page on another site reaching us through DNS rebinding.
-bool loopback_host(std::string_view host);
 
 }  // namespace sb::tool

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+
+#include <cerrno>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,14 +8,17 @@
 
 namespace sb::test {
 
-ProcessResult run_process(std::vector<std::string> args, const fs::path& cwd) {
-    TempDir capture;
-    const fs::path out = capture / "stdout", err = capture / "stderr";
+int start_process(std::vector<std::string> args, const fs::path& cwd, const fs::path& capture, const int* gate) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        char c;
+        if (gate) ::close(gate[1]);
+        if (gate)
+            while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            }
         const int i = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int o = ::open((capture.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open((capture.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(i, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
@@ -24,12 +29,18 @@ ProcessResult run_process(std::vector<std::string> args, const fs::path& cwd) {
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+ProcessResult run_process(std::vector<std::string> args, const fs::path& cwd) {
+    TempDir capture;
+    const pid_t pid = start_process(std::move(args), cwd, capture / "run");
     ProcessResult result;
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = slurp(out);
-    result.err = slurp(err);
+    result.out = slurp(capture / "run.out");
+    result.err = slurp(capture / "run.err");
     return result;
 }
 
