@@ -42,13 +42,14 @@ const Descriptions& descriptions(std::int32_t length) {
     d->dir = fs::temp_directory_path() / ("sb_preview_bench_" + std::to_string(length));
     fs::create_directories(d->dir);
     if (length == 0) {
-        RunState st;
+        RunState st(system_files());
         set_scenario_names(st);
         st.OutputDir = d->dir;
         dati_linea(st);
         dati_treno(st);
         d->setup = {output_path(st, OutputFile::RouteDescription), output_path(st, OutputFile::ServiceDescription),
                     st.ScenarioName, st.TrainNumber, {}};
+        d->setup.files = &system_files();
         return *d;
     }
     const auto g = bench::generate_scenario(length);
@@ -56,6 +57,7 @@ const Descriptions& descriptions(std::int32_t length) {
     write(d->dir / "servizio.txt", g.service);
     const ScenarioFiles shipped = shipped_scenario();
     d->setup = {d->dir / "linea.txt", d->dir / "servizio.txt", shipped.name, shipped.train, {}};
+    d->setup.files = &system_files();
     return *d;
 }
 

@@ -115,7 +115,7 @@ void check_run(const std::function<void()>& run, const RunState& st) {
 }
 
 RunState named_state(const fs::path& dir) {
-    RunState st;
+    RunState st(system_files());
     set_scenario_names(st);
     st.OutputDir = dir;
     return st;
@@ -142,7 +142,7 @@ struct Case {
 };
 
 void builder_run(const fs::path& dir) {
-    RunState st;
+    RunState st(system_files());
     st.OutputDir = dir;
     check_run([&] { Form_Load(st); }, st);
 }

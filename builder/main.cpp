@@ -6,7 +6,7 @@
 int main() {
     sb::prepare_console_output();
     sb::catch_interruptions();
-    sb::RunState st;
+    sb::RunState st(sb::system_files());
     const bool interactive = sb::input_is_interactive();
     try {
         st.OutputDir = sb::executable_dir();

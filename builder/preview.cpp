@@ -18,7 +18,7 @@
 int main(int argc, char** argv) {
     sb::prepare_console_output();
     const auto args = sb::command_line_arguments(argc, argv);
-    sb::RunState st;
+    sb::RunState st(sb::system_files());
     sb::set_scenario_names(st);
     sb::show_wait_window();
     if (args.size() == 2 && args[0] == "attesa") {

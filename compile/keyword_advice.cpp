@@ -73,7 +73,11 @@ std::size_t distance(std::string_view a, std::string_view b) {
 std::size_t limit_for(std::string_view word) { return word.size() >= 7 ? 2 : 1; }
 
 bool near_miss(std::string_view written, std::string_view word) {
-    return written.size() >= 4 && distance(written, word) <= limit_for(word);
+    // Lengths further apart than the limit are further apart in distance too: a
+    // long field is never measured letter by letter against each keyword.
+    const std::size_t limit = limit_for(word);
+    if (written.size() > word.size() + limit || word.size() > written.size() + limit) return false;
+    return written.size() >= 4 && distance(written, word) <= limit;
 }
 
 std::string lowered(std::string_view text) {
@@ -171,8 +175,10 @@ std::optional<std::string_view> near_header(std::string_view name, Stage stage) 
 
 }  // namespace
 
-void ReaderAdvice::unmatched_keyword(Stage stage, const Text& field, const FieldPlace& at, bool plan) {
+void ReaderAdvice::unmatched_keyword(Stage stage, const Text& whole, const FieldPlace& at, bool plan) {
     if (!sink_ || !at.first_on_line) return;
+    // No keyword line reaches this far: a field of megabytes is looked at, and copied, no further.
+    const Text field = whole.substr(0, std::min<std::size_t>(whole.size(), 1024));
     const std::string low = lowered(field);
     const std::size_t first = low.find_first_not_of(" \t");
     if (first == std::string::npos || is_number(low) || looks_like_comment(low)) return;

@@ -1,6 +1,7 @@
 #pragma once
 // The reader's working state, shared by its route and service stages.
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -23,25 +24,26 @@ struct ReadFailure {
     FieldPlace blame{};     // the field that holds the value, when it is on another line
 };
 
-// A keyword field, kept as read and in lower case.
+// A keyword field, kept as read; case-blind words are compared in lower case
+// as they go, so that a field of megabytes is held once more, not twice.
 class KeywordField {
 public:
-    void set(const Text& field) {
-        text_ = field;
-        lowered_ = field;
-        for (char& c : lowered_) c = lower_cp1252(c);
-    }
+    void set(const Text& field) { text_ = field; }
     const Text& text() const { return text_; }
     bool matches(const Keyword& k) const {
-        const std::string& where = k.letter_case == Case::Exact ? text_ : lowered_;
-        for (const std::string_view w : k.words)
-            if (where.find(w) == std::string::npos) return false;  // an empty word is found at 0
+        for (const std::string_view w : k.words) {
+            const bool found = k.letter_case == Case::Exact
+                                   ? text_.find(w) != std::string::npos  // an empty word is found at 0
+                                   : std::search(text_.begin(), text_.end(), w.begin(), w.end(), [](char a, char b) {
+                                         return lower_cp1252(a) == b;
+                                     }) != text_.end() || w.empty();
+            if (!found) return false;
+        }
         return true;
     }
 
 private:
     Text text_;
-    std::string lowered_;
 };
 
 // How a line or stage ended: on to the next, or out of the reader.

@@ -300,6 +300,21 @@ const DiagnosticKind* numbered_kind(int code) {
     return nullptr;
 }
 
+namespace {
+
+// A quoted text is cut past this many bytes (at a character's start): a field
+// of megabytes would otherwise be copied into every message that names it.
+constexpr std::size_t MaxArgument = 300;
+
+std::string shown_argument(std::string_view arg) {
+    if (arg.size() <= MaxArgument) return std::string(arg);
+    std::size_t cut = MaxArgument;
+    while (cut > 0 && (static_cast<unsigned char>(arg[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(arg.substr(0, cut)) + "…";
+}
+
+}  // namespace
+
 std::string fill_template(std::string_view text, std::initializer_list<std::string_view> args) {
     // A name met again takes the argument it took the first time.
     std::vector<std::string_view> names;
@@ -314,7 +329,7 @@ std::string fill_template(std::string_view text, std::initializer_list<std::stri
         auto at = std::find(names.begin(), names.end(), name);
         if (at == names.end()) at = names.insert(names.end(), name);
         const auto index = static_cast<std::size_t>(at - names.begin());
-        if (index < args.size()) out += *(args.begin() + index);
+        if (index < args.size()) out += shown_argument(*(args.begin() + index));
         i = close;
     }
     return out;

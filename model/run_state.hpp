@@ -20,6 +20,11 @@ struct SourcePlace {
 };
 
 struct RunState {
+    // Every file of the run goes through `files`, given by the program that starts
+    // it; a state made without one fills tables only and can reach no file.
+    RunState() = default;
+    explicit RunState(FileLayer& layer) : files(&layer) {}
+
     Text ScenarioName;  // Windows-1252
     Text TrainNumber;   // Windows-1252
     std::filesystem::path OutputDir;
@@ -39,7 +44,7 @@ struct RunState {
     int ZoneCount = 0;
     TrackPlan Plan;           // `TrackPlan`
 
-    FileLayer* files = &default_files();
+    FileLayer* files = &no_files();
     std::chrono::milliseconds folder_wait{30000};  // for another run to leave OutputDir
 };
 

@@ -35,13 +35,28 @@ std::string FileSystemError::message() const {
 }
 
 namespace {
-FileLayer* current_default = nullptr;
+
+class NoFiles final : public FileLayer {
+public:
+    int open_temp(const fs::path&, const std::string&, fs::path&, int&) override { return EPERM; }
+    int write_all(int, const char*, std::size_t) override { return EPERM; }
+    int sync(int) override { return EPERM; }
+    int sync_directory(const fs::path&) override { return EPERM; }
+    int close(int) override { return EPERM; }
+    int rename(const fs::path&, const fs::path&) override { return EPERM; }
+    int remove(const fs::path&) override { return EPERM; }
+    int link(const fs::path&, const fs::path&) override { return EPERM; }
+    int read_all(const fs::path&, std::string&) override { return EPERM; }
+    bool exists(const fs::path&) override { return false; }
+    int create_directories(const fs::path&) override { return EPERM; }
+};
+
 }  // namespace
 
-FileLayer& default_files() { return current_default ? *current_default : system_files(); }
-
-UseFiles::UseFiles(FileLayer& files) : previous_(current_default) { current_default = &files; }
-UseFiles::~UseFiles() { current_default = previous_; }
+FileLayer& no_files() {
+    static NoFiles none;
+    return none;
+}
 
 namespace {
 

@@ -68,28 +68,15 @@ public:
     virtual int create_directories(const fs::path& dir) = 0;
 };
 
-// The real file system of the platform.
+// The real file system of the platform. Each program takes it at its start and
+// passes it down; nothing below reaches it on its own.
 FileLayer& system_files();
+// A layer that holds nothing and refuses every operation (EPERM), for work that
+// only fills tables in memory: a slip there fails loudly instead of touching a file.
+FileLayer& no_files();
 
 // The system's reason for an error number, in Italian whatever the locale.
 std::string system_reason(int error_number);
-
-// The layer every new RunState starts with: the real file system, unless a
-// test has put another one in its place with UseFiles.
-FileLayer& default_files();
-
-// While it lives, new RunStates use `files`: a whole command can then run
-// on an injected layer. Not for concurrent use.
-class UseFiles {
-public:
-    explicit UseFiles(FileLayer& files);
-    ~UseFiles();
-    UseFiles(const UseFiles&) = delete;
-    UseFiles& operator=(const UseFiles&) = delete;
-
-private:
-    FileLayer* previous_;
-};
 
 // open_temp adds at most 12 bytes to the stem it is given ("." before,
 // ".tmp-XXXXXX" after) and a backup name 2 more ("-7"): a longer target name

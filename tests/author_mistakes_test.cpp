@@ -66,6 +66,10 @@ std::vector<Mistake> mistakes() {
         {"station without its name takes the next line", route,
          service_with("stazione, 1000, 22, 400, 0,0,0, 0,0,0, 4,1,1, 0, 0,0,0\r\nvelocita, 0, 80\r\n"),
          {{E, KeywordAsText, S, 2, 55, "i campi di «stazione» sono: posizione, tipo, lunghezza"}}},
+        {"station with a field too few", route,
+         service_with("stazione, 1000, 22, 400, 0,0,0, 0,0,0, 4,1,1, 0, 0,0, ROCCAVIONE\r\n"),
+         {{E, 25, S, 2, 55, "«ROCCAVIONE» non è un numero intero compreso tra -2147483648 e 2147483647; se manca un "
+                             "campo prima di questo, i campi di «stazione» sono: posizione, tipo"}}},
         {"station with a field too many", route, service_with(station("1000", "400", " 0, ROCCAVIONE")),
          {{E, DecimalComma, S, 2, 60, "il testo «0» è un numero: c'è un campo in più prima di esso"}}},
         {"station named with a number", route, service_with(station("1000", "400", " 0")),

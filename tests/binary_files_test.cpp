@@ -120,7 +120,7 @@ protected:
 
     test::TempDir temp_;
     fs::path dir_ = temp_.path();
-    RunState st_;
+    RunState st_{system_files()};
 };
 
 TEST_F(WriteBinaryFiles, WritesAllThreeWithThePlan) {

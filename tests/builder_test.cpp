@@ -106,7 +106,7 @@ TEST(DocumentWriter, WritesLinesUpToTheEndMarker) {
 
 TEST(DocumentWriter, ReplacesNeverAppends) {
     TempDir dir;
-    RunState st;
+    RunState st(system_files());
     const auto path = dir / "doc.txt";
     test::spit(path, "a much longer older content\r\n");
     LineList list;

@@ -121,7 +121,7 @@ TEST(FolderLock, BuilderThatCannotHaveTheFolderWritesNothing) {
     TempDir dir;
     FolderLock other_run;
     ASSERT_EQ(other_run.acquire(dir.path(), std::chrono::milliseconds(0), [] {}), 0);
-    RunState st;
+    RunState st(system_files());
     st.OutputDir = dir.path();
     st.folder_wait = std::chrono::milliseconds(200);
     testing::internal::CaptureStderr();

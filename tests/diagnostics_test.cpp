@@ -49,7 +49,7 @@ std::vector<std::string> binaries_in(const RunState& st) {
 
 Compiled compile(const std::string& route, const std::string& service, bool plan = true) {
     test::TempDir dir;
-    RunState st;
+    RunState st(system_files());
     set_scenario_names(st);
     st.OutputDir = dir.path();
     Compiled c;
@@ -61,7 +61,7 @@ Compiled compile(const std::string& route, const std::string& service, bool plan
 // The builder's own compile step, told nothing: what the binary files must stay.
 std::vector<std::string> plain_binaries(const std::string& route, const std::string& service) {
     test::TempDir dir;
-    RunState st;
+    RunState st(system_files());
     set_scenario_names(st);
     st.OutputDir = dir.path();
     MemoryDescription r(L, route), s(S, service);
@@ -228,6 +228,22 @@ TEST(Diagnostics, FormatterShowsTheLineAndMarksTheField) {
               "s.txt: nota 301: convertita\n");
     EXPECT_EQ(format_diagnostic(Diagnostic{Severity::Error, 0, "manca l'opzione --route", "", 0, 0, 0, {}}),
               "errore: manca l'opzione --route\n");
+}
+
+// A line of megabytes is shown as a window around the field, the caret still under it.
+TEST(Diagnostics, ALongLineIsShownAroundTheField) {
+    const std::string line = std::string(5000, 'a') + "pendenzza" + std::string(5000, 'b');
+    struct Window {
+        int column, end_column;
+        std::string_view field;
+    };
+    for (const Window c : {Window{5001, 5010, "pendenzza"}, Window{1, 10001, "aaa"}, Window{10005, 10010, "bbbbb"}}) {
+        const QuotedLine q = quote_line({Severity::Error, 201, "x", "l.txt", 1, c.column, c.end_column, {}}, line);
+        EXPECT_LE(q.text.size(), 406u);
+        const std::size_t caret = q.marks.find('^');
+        EXPECT_EQ(q.text.substr(caret, c.field.size()), c.field) << c.column;
+        EXPECT_LE(q.marks.size(), q.text.size());
+    }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace sb {
 namespace {
 
 void write_all_three(const std::filesystem::path& dir, const char* train) {
-    auto st = std::make_unique<RunState>();
+    auto st = std::make_unique<RunState>(system_files());
     st->ScenarioName = w1252("Canicattì_ZivuzodazI");
     st->TrainNumber = train;
     st->OutputDir = dir;

@@ -39,9 +39,7 @@ const std::vector<OutputFile> binaries = {OutputFile::TrackPlanFile, OutputFile:
 const std::vector<OutputFile> descriptions = {OutputFile::RouteDescription, OutputFile::ServiceDescription};
 
 std::string name_of(OutputFile file) {
-    RunState st;
-    set_scenario_names(st);
-    return utf8_of(output_path(st, file).filename());
+    return utf8_of(output_path(shipped_scenario(), file).filename());
 }
 
 // A run that SIGTERM stopped.
@@ -53,9 +51,8 @@ struct Outcome {
 };
 
 Outcome build(const std::filesystem::path& dir, FileLayer& files) {
-    RunState st;
+    RunState st(files);
     st.OutputDir = dir;
-    st.files = &files;
     testing::internal::CaptureStderr();
     int status = 0;
     try {
@@ -315,12 +312,11 @@ public:
 
     Outcome compile(FileLayer& files) const {
         const tool::Args args = {"--route", utf8_of(route_), "--service", utf8_of(service_), "--out", utf8_of(out_)};
-        UseFiles use(files);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         int status = 0;
         try {
-            status = tool::cmd_compile(args);
+            status = tool::cmd_compile(args, files);
         } catch (const Interrupted& stop) {
             status = 128 + stop.signal;
         }

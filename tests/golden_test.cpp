@@ -58,19 +58,15 @@ testing::AssertionResult same_bytes(const std::string& written, const std::strin
 }
 
 fs::path shipped_path(const fs::path& dir, OutputFile file) {
-    RunState st;
-    set_scenario_names(st);
-    st.OutputDir = dir;
-    return output_path(st, file);
+    return output_path(shipped_scenario(dir), file);
 }
 
 // In process, so that the files the run deletes are seen as it wrote them.
 TEST(Golden, EveryFileOfTheRunAsWritten) {
     test::TempDir dir;
     test::FaultyFiles recording;  // injects nothing; remembers what each rename put in place
-    RunState st;
+    RunState st(recording);
     st.OutputDir = dir.path();
-    st.files = &recording;
     testing::internal::CaptureStderr();
     const int status = run_builder(st, false);
     const std::string err = testing::internal::GetCapturedStderr();

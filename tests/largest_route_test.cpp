@@ -21,7 +21,7 @@ using bench::GeneratedScenario;
 using bench::generate_scenario;
 
 struct Compiled {
-    std::unique_ptr<RunState> st = std::make_unique<RunState>();
+    std::unique_ptr<RunState> st = std::make_unique<RunState>(system_files());
     test::TempDir dir;
 };
 

@@ -348,9 +348,10 @@ PlotInput compiled_generated(std::int32_t length) {
     const auto generated = bench::generate_scenario(length);
     test::spit(dir / "linea.txt", generated.route);
     test::spit(dir / "servizio.txt", generated.service);
-    RunState names;
-    set_scenario_names(names);
-    const auto result = tool::build_live({dir / "linea.txt", dir / "servizio.txt", names.ScenarioName, names.TrainNumber, {}});
+    const ScenarioFiles shipped = shipped_scenario();
+    tool::LiveSetup setup{dir / "linea.txt", dir / "servizio.txt", shipped.name, shipped.train, {}};
+    setup.files = &system_files();
+    const auto result = tool::build_live(setup);
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.drawing);
     return result.drawing.value_or(PlotInput{});

@@ -51,9 +51,9 @@ public:
         ASSERT_EQ(tool({"descriptions", "--out", "src"}).status, 0);
         fs::rename(dir_ / "src" / "Canicattì_ZivuzodazI_linea.txt", route_);
         fs::rename(dir_ / "src" / "Canicattì_ZivuzodazI_823-.txt", service_);
-        RunState names;
-        set_scenario_names(names);
-        setup_ = {route_, service_, names.ScenarioName, names.TrainNumber, {}};
+        const ScenarioFiles shipped = shipped_scenario();
+        setup_ = {route_, service_, shipped.name, shipped.train, {}};
+        setup_.files = &system_files();
     }
     void edit(const fs::path& file, const std::string& from, const std::string& to) {
         std::string text = slurp(file);

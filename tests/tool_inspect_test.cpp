@@ -554,12 +554,14 @@ TEST_F(InspectCommand, FolderShowsItsOneScenarioOrListsThem) {
     ASSERT_EQ(tool({"descriptions", "--out", "src", "--name", "cuneo", "--train", "4321"}).status, 0);
     ASSERT_EQ(tool({"compile", "--route", "src/cuneo_linea.txt", "--service", "src/cuneo_4321-.txt", "--out", "out"}).status,
               0);
+    // Named as the folder names them, with the system's separator.
+    const auto in_out = [](const char* name) { return utf8_of(fs::path("out") / name); };
     const struct {
         std::vector<std::string> folder_args, file_args;
     } same[] = {
-        {{"inspect", "out"}, {"inspect", "out/cuneo_4321.dat"}},
-        {{"inspect", "out", "--kind", "sim", "--json"}, {"inspect", "out/cuneo_4321.sim", "--json"}},
-        {{"inspect", "out", "--kind", "plan"}, {"inspect", "out/cuneo_linea.dat"}},
+        {{"inspect", "out"}, {"inspect", in_out("cuneo_4321.dat")}},
+        {{"inspect", "out", "--kind", "sim", "--json"}, {"inspect", in_out("cuneo_4321.sim"), "--json"}},
+        {{"inspect", "out", "--kind", "plan"}, {"inspect", in_out("cuneo_linea.dat")}},
     };
     // The path found in the folder has the system's separator; the one given keeps its slash.
     for (const auto& c : same) {

@@ -37,7 +37,7 @@ int checked_output(int status) {
     return 1;
 }
 
-int run_command(const Args& args) {
+int run_command(const Args& args, FileLayer& files) {
     if (args.empty()) return usage_error("manca il comando");
     if (args[0] == "--help" || args[0] == "-h") {
         print_help();
@@ -51,7 +51,7 @@ int run_command(const Args& args) {
         if (args[0] != c.name) continue;
         // Last line of defence: whatever happens, an Italian message and status 1, never a crash.
         try {
-            return c.run(Args(args.begin() + 1, args.end()));
+            return c.run(Args(args.begin() + 1, args.end()), files);
         } catch (const std::bad_alloc&) {
             std::cerr << "scenario_tool: memoria insufficiente" << std::endl;
         } catch (const std::exception& e) {
@@ -77,6 +77,6 @@ HelpDefaults help_defaults() {
     return {to_utf8(shipped.name), to_utf8(shipped.train)};
 }
 
-int run_tool(const Args& args) { return checked_output(run_command(args)); }
+int run_tool(const Args& args, FileLayer& files) { return checked_output(run_command(args, files)); }
 
 }  // namespace sb::tool

@@ -172,8 +172,8 @@ void print_diagnostics(const CompileOutcome& outcome) {
 
 }  // namespace
 
-int cmd_compile(const Args& args) {
-    RunState st;
+int cmd_compile(const Args& args, FileLayer& files) {
+    RunState st(files);
 
     // Known before parsing, so that even a malformed command line answers in JSON.
     const auto dashes = std::find(args.begin(), args.end(), "--");
@@ -236,7 +236,7 @@ int cmd_compile(const Args& args) {
         };
         // Compiled in memory, so that the folder is held only while the files are put in place.
         FileLayer& disk = *st.files;
-        MemoryFiles staged;
+        MemoryFiles staged(disk);
         st.files = &staged;
         outcome = compile_descriptions(st, input_of(route), input_of(service), plan, encoding);
         st.files = &disk;

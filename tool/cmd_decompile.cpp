@@ -120,22 +120,22 @@ void print_problems(const Report& r, bool approximate) {
 }
 
 // The compiled files of the chosen scenario, or the reason they cannot be read.
-std::optional<std::string> load(const FoundScenario& found, CompiledScenario& in) {
+std::optional<std::string> load(FileLayer& files, const FoundScenario& found, CompiledScenario& in) {
     in.name = found.id.name;
     in.train = found.id.train;
     in.dat_name = utf8_of(found.segments.filename());
     in.sim_name = utf8_of(found.scenario.filename());
-    if (auto problem = read_table(found.segments, FileKind::Segments, "il file dei segmenti", in.dat)) return problem;
-    if (auto problem = read_table(found.scenario, FileKind::Scenario, "il file dello scenario", in.sim)) return problem;
+    if (auto problem = read_table(files, found.segments, FileKind::Segments, "il file dei segmenti", in.dat)) return problem;
+    if (auto problem = read_table(files, found.scenario, FileKind::Scenario, "il file dello scenario", in.sim)) return problem;
     if (!found.plan) return std::nullopt;
     in.plan_name = utf8_of(found.plan->filename());
     in.plan.emplace();
-    return read_table(*found.plan, FileKind::Plan, "la planimetria", *in.plan);
+    return read_table(files, *found.plan, FileKind::Plan, "la planimetria", *in.plan);
 }
 
 // Both descriptions into the folder as one set, the folder held as `compile` holds it.
-void write_pair(const CompiledScenario& in, const fs::path& out, Report& r) {
-    RunState st;
+void write_pair(FileLayer& files, const CompiledScenario& in, const fs::path& out, Report& r) {
+    RunState st(files);
     st.ScenarioName = in.name;
     st.TrainNumber = in.train;
     st.OutputDir = out;
@@ -164,7 +164,7 @@ int finish(const Report& r, bool json) {
 
 }  // namespace
 
-int cmd_decompile(const Args& args) {
+int cmd_decompile(const Args& args, FileLayer& files) {
     // Known before parsing, so that even a malformed command line answers in JSON.
     const auto dashes = std::find(args.begin(), args.end(), "--");
     const bool json = std::find(args.begin(), dashes, "--json") != dashes;
@@ -201,7 +201,7 @@ int cmd_decompile(const Args& args) {
         return finish(report, json);
     }
     CompiledScenario in;
-    if (const auto problem = load(*choice.found, in)) {
+    if (const auto problem = load(files, *choice.found, in)) {
         report.status = 1;
         report.message = *problem;
         return finish(report, json);
@@ -214,7 +214,7 @@ int cmd_decompile(const Args& args) {
         return finish(report, json);
     }
     try {
-        write_pair(in, out, report);
+        write_pair(files, in, out, report);
     } catch (const FileSystemError& e) {
         report.status = 1;
         report.message = e.message();

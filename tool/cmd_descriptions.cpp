@@ -33,7 +33,7 @@ const CommandSpec descriptions_spec{
     descriptions_options,
 };
 
-int cmd_descriptions(const Args& args) {
+int cmd_descriptions(const Args& args, FileLayer& files) {
     Options options(descriptions_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.help()) {
@@ -45,7 +45,7 @@ int cmd_descriptions(const Args& args) {
     if (!out) return usage_error("manca l'opzione --out CARTELLA");
     if (out->empty()) return usage_error("la cartella di --out non può essere vuota");
     const bool minimal = options.has("--minimo");
-    RunState st;
+    RunState st(files);
     if (minimal) set_minimal_names(st);
     else set_scenario_names(st);
     if (const auto bad = take_name(options.get("--name"), "il nome dello scenario", st.ScenarioName))

@@ -262,20 +262,21 @@ void show_plan(const std::string& file, const DecodedPlan& plan, bool json, bool
 }
 
 // Reads the file whole, refusing one bigger than any build writes before reading it.
-std::optional<std::string> read_scenario_file(const std::string& file, FileKind kind, std::string& bytes) {
+std::optional<std::string> read_scenario_file(FileLayer& files, const std::string& file, FileKind kind,
+                                              std::string& bytes) {
     const std::filesystem::path path = path_from_utf8(file);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > max_file_bytes(kind))
         return "\"" + file + "\": file troppo grande (" + std::to_string(size) + " byte) per un file di tipo " +
                kind_word(kind) + " (al massimo " + std::to_string(max_file_bytes(kind)) + " byte)";
-    if (const int err = system_files().read_all(path, bytes)) return FileSystemError{FileAction::Read, path, err}.message();
+    if (const int err = files.read_all(path, bytes)) return FileSystemError{FileAction::Read, path, err}.message();
     return std::nullopt;
 }
 
 // The scenario file compiled with a segment file: same name, ".sim" for ".dat".
 // It only lends names, so one that is missing or unreadable is passed over.
-std::optional<std::string> sibling_scenario(const std::string& file, ScenarioTable& table) {
+std::optional<std::string> sibling_scenario(FileLayer& files, const std::string& file, ScenarioTable& table) {
     if (file.size() < 4) return std::nullopt;
     std::string sim = file.substr(0, file.size() - 4);
     const std::string tail = file.substr(file.size() - 4);
@@ -283,7 +284,7 @@ std::optional<std::string> sibling_scenario(const std::string& file, ScenarioTab
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path_from_utf8(sim), ec)) return std::nullopt;
     std::string bytes;
-    if (read_scenario_file(sim, FileKind::Scenario, bytes)) return std::nullopt;
+    if (read_scenario_file(files, sim, FileKind::Scenario, bytes)) return std::nullopt;
     auto d = decode_scenario(bytes);
     if (!d.ok()) return std::nullopt;
     table = std::move(d.table);
@@ -332,7 +333,7 @@ const CommandSpec inspect_spec{
     16,
 };
 
-int cmd_inspect(const Args& args) {
+int cmd_inspect(const Args& args, FileLayer& files) {
     Options options(inspect_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.help()) {
@@ -371,7 +372,7 @@ int cmd_inspect(const Args& args) {
     const bool json = options.has("--json");
 
     std::string bytes;
-    if (const auto failure = read_scenario_file(file, *kind, bytes)) {
+    if (const auto failure = read_scenario_file(files, file, *kind, bytes)) {
         std::cerr << failure.value() << std::endl;
         return 1;
     }
@@ -384,7 +385,7 @@ int cmd_inspect(const Args& args) {
             const auto d = decode_segments(bytes);
             if (!d.ok()) return malformed(d.error);
             ScenarioTable names{};
-            const auto names_from = sibling_scenario(file, names);
+            const auto names_from = sibling_scenario(files, file, names);
             const SegmentFilter filter{options.has("--solo-oggetti")};
             show_segments(file, d.table, names_from, names_from ? &names : nullptr, json, filter);
             break;

@@ -77,7 +77,7 @@ std::string invalid(const fs::path& file, const char* what, const std::string& r
 
 }  // namespace
 
-int cmd_plot(const Args& args) {
+int cmd_plot(const Args& args, FileLayer& files) {
     ScenarioFiles scenario;
     Options options(plot_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
@@ -124,14 +124,14 @@ int cmd_plot(const Args& args) {
     input.scenario_name = to_utf8(scenario.name);
     input.train_number = to_utf8(scenario.train);
     std::string bytes;
-    if (const auto problem = read_table(segment_file, FileKind::Segments, "il file dei segmenti", bytes))
+    if (const auto problem = read_table(files, segment_file, FileKind::Segments, "il file dei segmenti", bytes))
         return failure(*problem);
     {
         auto d = decode_segments(bytes);
         if (!d.ok()) return failure(invalid(segment_file, "il file dei segmenti", d.error));
         input.segments = std::move(d.table);
     }
-    if (const auto problem = read_table(scenario_file, FileKind::Scenario, "il file dello scenario", bytes))
+    if (const auto problem = read_table(files, scenario_file, FileKind::Scenario, "il file dello scenario", bytes))
         return failure(*problem);
     {
         auto d = decode_scenario(bytes);
@@ -140,7 +140,7 @@ int cmd_plot(const Args& args) {
     }
     std::error_code ec;
     if (fs::exists(plan_file, ec)) {
-        if (const auto problem = read_table(plan_file, FileKind::Plan, "la planimetria", bytes))
+        if (const auto problem = read_table(files, plan_file, FileKind::Plan, "la planimetria", bytes))
             return failure(*problem);
         auto d = decode_plan(bytes);
         if (!d.ok()) return failure(invalid(plan_file, "la planimetria", d.error, "valida"));
@@ -156,9 +156,9 @@ int cmd_plot(const Args& args) {
     try {
         const fs::path folder = out.parent_path();
         if (!folder.empty())
-            if (const int err = system_files().create_directories(folder))
+            if (const int err = files.create_directories(folder))
                 throw FileSystemError{FileAction::CreateDirectory, folder, err};
-        replace_file(system_files(), out, svg);
+        replace_file(files, out, svg);
     } catch (const FileSystemError& e) {
         return failure(e.message());
     }

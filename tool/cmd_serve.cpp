@@ -152,7 +152,7 @@ const CommandSpec serve_spec{
     "\nStato d'uscita: 0 terminata con Ctrl-C; 1 uso errato o porta non disponibile.\n",
 };
 
-int cmd_serve(const Args& args) {
+int cmd_serve(const Args& args, FileLayer& files) {
     Options options(serve_spec);
     if (const auto mistake = options.parse(args)) return usage_error(*mistake);
     if (options.help()) {
@@ -161,6 +161,7 @@ int cmd_serve(const Args& args) {
     }
     if (const auto mistake = options.check()) return usage_error(*mistake);
     LiveSetup setup{path_from_utf8(*options.get("--route")), path_from_utf8(*options.get("--service")), {}, {}, {}};
+    setup.files = &files;
     if (const auto bad = take_encoding(options.get("--encoding"), setup.encoding)) return usage_error(*bad);
     ServeSettings settings;
     if (const auto port = options.get("--port")) {

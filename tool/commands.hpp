@@ -7,18 +7,21 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_layer.hpp"
 #include "tool/options.hpp"
 
 namespace sb::tool {
 
-int run_tool(const Args& args);  // the whole command line after the program name
+// The whole command line after the program name; every file the command reads
+// or writes goes through `files`.
+int run_tool(const Args& args, FileLayer& files);
 
-int cmd_descriptions(const Args& args);
-int cmd_compile(const Args& args);
-int cmd_inspect(const Args& args);
-int cmd_plot(const Args& args);
-int cmd_serve(const Args& args);
-int cmd_decompile(const Args& args);
+int cmd_descriptions(const Args& args, FileLayer& files);
+int cmd_compile(const Args& args, FileLayer& files);
+int cmd_inspect(const Args& args, FileLayer& files);
+int cmd_plot(const Args& args, FileLayer& files);
+int cmd_serve(const Args& args, FileLayer& files);
+int cmd_decompile(const Args& args, FileLayer& files);
 
 extern const CommandSpec descriptions_spec;
 extern const CommandSpec compile_spec;
@@ -29,7 +32,7 @@ extern const CommandSpec decompile_spec;
 
 struct Command {
     std::string_view name;
-    int (*run)(const Args&);
+    int (*run)(const Args&, FileLayer&);
     const CommandSpec& spec;
     std::string_view summary;  // its line in the tool's own help
 };

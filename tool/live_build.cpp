@@ -27,9 +27,9 @@ Diagnostic run_problem(const std::string& message) {
 
 // The description as `compile` takes it: its bytes, nothing when it is missing
 // (the compile reports that as its own error), or a FileSystemError.
-DescriptionInput read_description(const fs::path& path) {
+DescriptionInput read_description(FileLayer& disk, const fs::path& path) {
     std::string bytes;
-    const int err = system_files().read_up_to(path, bytes, max_description_bytes);
+    const int err = disk.read_up_to(path, bytes, max_description_bytes);
     if (err == ENOENT) return {utf8_of(path), std::nullopt};
     if (err != 0) throw FileSystemError{FileAction::Read, path, err};
     return {utf8_of(path), std::move(bytes)};
@@ -55,12 +55,12 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
 
 // The lock of the output folder, waited for a tenth of a second at a time so
 // that `give_up` is heard; tells `waiting` once when another run holds it.
-bool hold_folder(const ScenarioFiles& folder, FolderLock& lock, const std::function<void()>& waiting,
+bool hold_folder(FileLayer& disk, const ScenarioFiles& folder, FolderLock& lock, const std::function<void()>& waiting,
                  const std::function<bool()>& give_up) {
     const auto until = std::chrono::steady_clock::now() + RunState().folder_wait;
     for (bool told = false;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
         try {
-            hold_output_folder(folder, {system_files(), std::chrono::milliseconds(0), std::cerr}, lock,
+            hold_output_folder(folder, {disk, std::chrono::milliseconds(0), std::cerr}, lock,
                                {binary_outputs.begin(), binary_outputs.end()});
             return true;
         } catch (const FileSystemError& e) {
@@ -86,16 +86,16 @@ FilesNote put_live_files(const LiveSetup& setup, const StagedFiles& staged, cons
     const std::vector<FileContent> set = staged_set(staged.files, staged.paths, out);
     if (set.empty()) return note;
     try {
-        if (const int err = system_files().create_directories(out))
+        if (const int err = setup.files->create_directories(out))
             throw FileSystemError{FileAction::CreateDirectory, out, err};
         // One writer per folder, as for `compile`: a compile run into the same folder waits for this one.
         FolderLock lock;
-        if (!hold_folder({setup.scenario_name, setup.train_number, out}, lock, waiting, give_up)) {
+        if (!hold_folder(*setup.files, {setup.scenario_name, setup.train_number, out}, lock, waiting, give_up)) {
             note.problem = "file binari non scritti: l'anteprima è terminata mentre attendeva la cartella \"" +
                            utf8_of(out) + "\"";
             return note;
         }
-        replace_file_set(system_files(), set);
+        replace_file_set(*setup.files, set);
         for (const FileContent& file : set) note.written.push_back(utf8_of(file.target));
     } catch (const FileSystemError& e) {
         note.problem = e.message();
@@ -112,8 +112,8 @@ LiveResult compile_live(const LiveSetup& setup, StagedFiles& staged) {
     st.OutputDir = "anteprima";  // held in memory only
     st.files = &staged.files;
     try {
-        DescriptionInput route = read_description(setup.route);
-        DescriptionInput service = read_description(setup.service);
+        DescriptionInput route = read_description(*setup.files, setup.route);
+        DescriptionInput service = read_description(*setup.files, setup.service);
         result.outcome = compile_descriptions(st, std::move(route), std::move(service), true, setup.encoding);
         result.status = result.outcome.status;
     } catch (const FileSystemError& e) {

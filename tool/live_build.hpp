@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/tables.hpp"
+#include "platform/file_layer.hpp"
 #include "tool/compile_session.hpp"
 #include "tool/memory_files.hpp"
 #include "tool/plot_svg.hpp"
@@ -22,6 +23,7 @@ struct LiveSetup {
     Text scenario_name, train_number;  // Windows-1252
     std::optional<std::filesystem::path> out;
     Encoding encoding = Encoding::Auto;
+    FileLayer* files = &no_files();  // the program's: reads the descriptions, writes `out`
 };
 
 struct LiveResult {

@@ -1,3 +1,4 @@
+#include "platform/file_layer.hpp"
 #include "platform/interruption.hpp"
 #include "platform/process.hpp"
 #include "tool/commands.hpp"
@@ -7,7 +8,7 @@ int main(int argc, char** argv) {
     sb::catch_interruptions();
     int status = 1;
     try {
-        status = sb::tool::run_tool(sb::command_line_arguments(argc, argv));
+        status = sb::tool::run_tool(sb::command_line_arguments(argc, argv), sb::system_files());
     } catch (const sb::Interrupted& stop) {
         sb::end_as_interrupted(stop.signal);
     }

@@ -44,7 +44,7 @@ int MemoryFiles::link(const fs::path& from, const fs::path& to) {
 
 int MemoryFiles::read_all(const fs::path& path, std::string& bytes) {
     const auto it = files_.find(path);
-    if (it == files_.end()) return system_files().read_all(path, bytes);
+    if (it == files_.end()) return beneath_.read_all(path, bytes);
     bytes = it->second;
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A file layer that keeps whatever a compile writes in memory and reads
-// everything else from the disk: the preview compiles on every save without
-// touching the author's folders.
+// everything else through the layer beneath: the preview compiles on every
+// save without touching the author's folders.
 
 #include <map>
 #include <string>
@@ -13,6 +13,7 @@ namespace sb::tool {
 
 class MemoryFiles : public FileLayer {
 public:
+    explicit MemoryFiles(FileLayer& beneath = no_files()) : beneath_(beneath) {}
     int open_temp(const fs::path& dir, const std::string& stem, fs::path& temp, int& fd) override;
     int write_all(int fd, const char* data, std::size_t size) override;
     int sync(int) override { return 0; }
@@ -29,6 +30,7 @@ public:
     const std::string* written(const fs::path& path) const;
 
 private:
+    FileLayer& beneath_;
     std::map<fs::path, std::string> files_;
     std::map<int, fs::path> open_;
     int next_fd_ = 1000;

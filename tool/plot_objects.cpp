@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "model/segment_kinds.hpp"
 #include "tool/plot_common.hpp"
 #include "tool/plot_panels.hpp"
 #include "tool/svg_writer.hpp"
@@ -12,6 +13,9 @@ namespace {
 // apart from the author's "abbattimento" lines. Not a kind of the segment table.
 constexpr std::uint8_t BuiltReductionPoint = 0xFF;
 constexpr std::int16_t BuiltPointValue = 180;
+
+// The Italian name every listing gives the kind.
+std::string name_of(std::uint8_t kind) { return segment_kind_names(kind)->name; }
 
 // One object along the profile, before nearby ones are merged.
 struct Mark {
@@ -125,7 +129,7 @@ private:
             const std::string at = at_text(position, s);
             switch (r.Kind) {
                 case SignalSegment: {
-                    std::string t = "segnale" + at + "\nvalori " + std::to_string(r.ValueA) + ", " +
+                    std::string t = name_of(SignalSegment) + at + "\nvalori " + std::to_string(r.ValueA) + ", " +
                                     std::to_string(r.ValueB) + ", " + std::to_string(r.ValueC) + ", " +
                                     std::to_string(r.ValueD);
                     if (r.SignalTime) t += ", tempo " + std::to_string(r.SignalTime);
@@ -133,12 +137,12 @@ private:
                     break;
                 }
                 case SlowdownWarning:
-                    lanes[1].push_back({px, r.Kind, "avviso di rallentamento" + at + ": " + std::to_string(r.ValueA) +
+                    lanes[1].push_back({px, r.Kind, name_of(SlowdownWarning) + at + ": " + std::to_string(r.ValueA) +
                                                         " km/h", {}});
                     break;
                 case SlowdownApproach:
                     lanes[1].push_back(
-                        {px, r.Kind, "preavviso di rallentamento n. " + std::to_string(r.ValueA) + at, {}});
+                        {px, r.Kind, name_of(SlowdownApproach) + " n. " + std::to_string(r.ValueA) + at, {}});
                     break;
                 case SlowdownStart: {
                     // The end is the next end marker after it; a start without one is drawn alone.
@@ -161,12 +165,12 @@ private:
                         if (seg[b].Kind == SlowdownStart || seg[b].Kind == SlowdownEnd) break;
                     }
                     if (!paired)
-                        bars.push_back({px, px, "fine rallentamento" + at + " (inizio mancante)",
+                        bars.push_back({px, px, name_of(SlowdownEnd) + at + " (inizio mancante)",
                                         std::to_string(r.ValueA)});
                     break;
                 }
                 case SpeedBoard: {
-                    const std::string t = "indicatori di velocità" + at + "\nA " + speed_board_text(r.ValueA) +
+                    const std::string t = name_of(SpeedBoard) + at + "\nA " + speed_board_text(r.ValueA) +
                                           ", B " + speed_board_text(r.ValueB) + ", C " + speed_board_text(r.ValueC) +
                                           " km/h";
                     lanes[2].push_back({px, r.Kind, t, r.ValueA > 0 ? std::to_string(r.ValueA / 20) : ""});
@@ -175,7 +179,7 @@ private:
                 case ReductionPoint:
                 case PlainReductionPoint: reduction_point(lanes[3], r, s); break;
                 case SignboardSegment: {
-                    std::string t = "cartello" + at;
+                    std::string t = name_of(SignboardSegment) + at;
                     if (r.ValueA >= 0 && r.ValueA < ScenarioSlots) {
                         const std::string text = shown(signboard_rows(in_.scenario[static_cast<std::size_t>(r.ValueA)].text), 120);
                         t += text.empty() ? " (senza testo)" : ":\n" + text;
