@@ -19,6 +19,9 @@ struct SourcePlace {
     int column = 0;    // 1-based
 };
 
+// How long a run waits for another run to leave its output folder.
+inline constexpr std::chrono::milliseconds usual_folder_wait{30000};
+
 struct RunState {
     // Every file of the run goes through `files`, given by the program that starts
     // it; a state made without one fills tables only and can reach no file.
@@ -45,7 +48,7 @@ struct RunState {
     TrackPlan Plan;           // `TrackPlan`
 
     FileLayer* files = &no_files();
-    std::chrono::milliseconds folder_wait{30000};  // for another run to leave OutputDir
+    std::chrono::milliseconds folder_wait = usual_folder_wait;  // for another run to leave OutputDir
 };
 
 // Records a content error that carries no position; ErrorPosition keeps its value.

@@ -120,7 +120,8 @@ void service_general(Gen& g, Text& t) {
 }
 
 std::string signal(Gen& g, long long position) {
-    const long long sx = g.in(0, 3), dx = g.in(0, 2);
+    // sx * 3 + dx beyond 25 wraps the approach codes' byte.
+    const long long sx = g.chance(90) ? g.in(0, 3) : g.pick(std::vector<long long>{-2, 45, 90}), dx = g.in(0, 2);
     return "segnale,  " + n(position) + ",  " + n(sx) + ", " + n(g.in(0, 9)) + ", " + n(g.in(0, 9)) + ", " +
            n(g.in(0, 3)) + ", " + n(g.in(0, 2)) + ",  " + n(dx) + ", " + n(g.in(0, 9)) + ", " + n(g.in(0, 9)) + ", " +
            n(g.in(0, 3)) + ", " + n(g.pick(std::vector<long long>{0, 0, 50, 101, 180, 300}));

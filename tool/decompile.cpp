@@ -204,6 +204,22 @@ std::set<long long> initial_marks(const Tables& t) {
     return marks;
 }
 
+// The descriptions of `t` into `out`, compiled.
+Compiled write_and_compile(const Tables& t, const CompiledScenario& in, Decompilation& out, Findings& writing) {
+    const std::set<long long> marks = reduction_marks(t, in, initial_marks(t));
+    out.route = route_text(t, in, writing);
+    out.service = service_text(t, in, marks, writing);
+    return compile_pair(in, out.route, out.service);
+}
+
+// Station markers over an earlier object, at most eight of them (each is a compile to try).
+std::vector<long long> hidden_objects(const Tables& t) {
+    std::vector<long long> found;
+    for (long long s = 0; s <= t.last() && found.size() < 8; ++s)
+        if (hides_object(t.at(s))) found.push_back(s);
+    return found;
+}
+
 bool same_files(const CompiledScenario& in, const Compiled& got) {
     return got.written && got.dat == in.dat && got.sim == in.sim && got.plan == in.plan;
 }
@@ -223,12 +239,25 @@ Decompilation decompile(const CompiledScenario& in) {
     check_stamps(in, t.seg, t.slots, before);
     t.seg[1].ValueA = t.seg[1].ValueB = 0;
     check_segments(t, before);
+    note_plain_codes(t);
 
-    const std::set<long long> marks = reduction_marks(t, in, initial_marks(t));
     Findings writing;
-    out.route = route_text(t, in, writing);
-    out.service = service_text(t, in, marks, writing);
-    const Compiled got = compile_pair(in, out.route, out.service);
+    Compiled got = write_and_compile(t, in, out, writing);
+    // What a station marker hides shows only partly; when the first reading fails, each
+    // other reading is tried, one marker at a time, then all together.
+    const std::vector<long long> hidden = hidden_objects(t);
+    for (std::size_t i = 0; i <= hidden.size() && !same_files(in, got) && !hidden.empty(); ++i) {
+        Tables other = t;
+        if (i < hidden.size()) other.flipped = {hidden[i]};
+        else other.flipped = std::set<long long>(hidden.begin(), hidden.end());
+        Decompilation trial;
+        Findings trial_writing;
+        Compiled trial_got = write_and_compile(other, in, trial, trial_writing);
+        if (!same_files(in, trial_got)) continue;
+        out = std::move(trial);
+        got = std::move(trial_got);
+        writing = std::move(trial_writing);
+    }
     if (same_files(in, got)) return out;
 
     out.problems = std::move(before.list);

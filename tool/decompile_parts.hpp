@@ -3,6 +3,7 @@
 // by both descriptions, and the two writers.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,11 @@ struct Tables {
     std::vector<SegmentRecord> seg;  // segment 1 without its stamp and check code
     ScenarioTable slots{};
     std::optional<DecodedPlan> plan;
+    // Station markers whose hidden object is read the other way (signal or speed board) than its traces suggest.
+    std::set<long long> flipped;
+    // Approach codes the stations write, and those the signals write with the plainest reading
+    // of their ValueD, by segment: a code there may be theirs rather than a far reading's.
+    std::map<long long, std::set<std::uint8_t>> plain_codes;
     long long last() const { return static_cast<long long>(seg.size()) - 1; }  // N
     const SegmentRecord& at(long long s) const { return seg[static_cast<std::size_t>(s)]; }
     bool has(long long s) const { return s >= 0 && s <= last(); }
@@ -70,9 +76,12 @@ bool hides_object(const SegmentRecord& r);
 // Whether what a marker hides was a signal (its approach codes) rather than a speed board.
 bool hidden_signal(const Tables& t, long long s);
 
+// Fills t.plain_codes from the station slots and the signals.
+void note_plain_codes(Tables& t);
+
 // Indication (sx * 3 + dx) of the signal in segment s, found from its approach codes;
 // `matched`: how many of them agree.
-long long signal_indication(const Tables& t, long long s, int* matched = nullptr);
+long long signal_indication(const Tables& t, long long s, int* matched = nullptr, bool strict = false);
 // The signal a kind-1 record comes from, as the fields of a "segnale" line after the position.
 std::vector<long long> signal_fields(const Tables& t, long long s);
 

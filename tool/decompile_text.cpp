@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 
+#include "compile/placement.hpp"
 #include "format/keywords.hpp"
 #include "platform/encoding.hpp"
 #include "tool/decompile_parts.hpp"
@@ -152,16 +154,51 @@ bool hides_object(const SegmentRecord& r) {
 
 // Indication (sx * 3 + dx) of a signal: the one whose approach codes stand
 // before it, among those that give ValueD's last digit.
-long long signal_indication(const Tables& t, long long s, int* matched) {
+namespace {
+
+// Whether the code in segment s is one a station or a plainly read signal writes there.
+bool plain_code(const Tables& t, long long s) {
+    const auto found = t.plain_codes.find(s);
+    return found != t.plain_codes.end() && found->second.count(t.at(s).ApproachMark) > 0;
+}
+
+}  // namespace
+
+void note_plain_codes(Tables& t) {
+    for (int slot = FirstStationSlot; slot < FirstSignboardSlot; ++slot) {
+        const ScenarioEntry& e = t.slots[static_cast<std::size_t>(slot)];
+        if (e.Flag >= UnmarkedStationKind || is_terminal_station(e.Flag)) continue;
+        for (int k = 1; k <= 4; ++k) {
+            const long long before = static_cast<long long>(e.Num2) - SegmentLength * (k + 1LL);
+            const long long s = nearest_div(before, SegmentLength);
+            if (before > SegmentLength && t.has(s)) t.plain_codes[s].insert(static_cast<std::uint8_t>(80 + k));
+        }
+    }
+    for (long long s = 0; s <= t.last(); ++s) {
+        if (t.at(s).Kind != SignalSegment && !hides_object(t.at(s))) continue;
+        const long long d = t.at(s).ValueD, q = d - 10 * floor_div(d, 10);
+        for (long long n = 1; n <= 4 && s - 2 * n >= 0; ++n) t.plain_codes[s - 2 * n].insert(static_cast<std::uint8_t>(q * 10 + n));
+    }
+}
+
+long long signal_indication(const Tables& t, long long s, int* matched, bool strict) {
     const long long d = t.at(s).ValueD;
     const long long first = d - 10 * floor_div(d, 10);
     long long best = first;
     int best_count = -1;
-    for (long long q = first - 30; q <= first + 30; q += 10) {
+    // A code keeps q modulo 128 and ValueD its last digit: 64 steps of 10 meet every pair.
+    for (long long q = first - 320; q < first + 320; q += 10) {
         int count = 0;
         for (long long n = 1; n <= 4; ++n)
-            if (t.has(s - 2 * n) && t.at(s - 2 * n).ApproachMark == static_cast<std::uint8_t>(q * 10 + n)) ++count;
-        if (count > best_count || (count == best_count && q == first)) {
+            if (t.has(s - 2 * n) && t.at(s - 2 * n).ApproachMark != 0 &&
+                t.at(s - 2 * n).ApproachMark == static_cast<std::uint8_t>(q * 10 + n) &&
+                (std::abs(q - first) <= 30 || !plain_code(t, s - 2 * n)))
+                ++count;
+        // A strict reading wants two codes for a far indication (a wrapped byte): one alone is
+        // too easily a coincidence.
+        if (strict && std::abs(q - first) > 30 && count < 2) count = 0;
+        const bool nearer = std::abs(q - first) < std::abs(best - first);
+        if (count > best_count || (count == best_count && nearer)) {
             best = q;
             best_count = count;
         }
@@ -171,10 +208,13 @@ long long signal_indication(const Tables& t, long long s, int* matched) {
 }
 
 bool hidden_signal(const Tables& t, long long s) {
-    if (t.at(s).SignalTime != 0) return true;
-    int matched = 0;
-    signal_indication(t, s, &matched);
-    return matched > 0;
+    bool signal = t.at(s).SignalTime != 0;
+    if (!signal) {
+        int matched = 0;
+        signal_indication(t, s, &matched, true);
+        signal = matched > 0;
+    }
+    return signal != (t.flipped.count(s) > 0);
 }
 
 std::vector<long long> signal_fields(const Tables& t, long long s) {

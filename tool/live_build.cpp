@@ -57,7 +57,7 @@ std::optional<PlotInput> decode_for_drawing(const RunState& st, const MemoryFile
 // that `give_up` is heard; tells `waiting` once when another run holds it.
 bool hold_folder(FileLayer& disk, const ScenarioFiles& folder, FolderLock& lock, const std::function<void()>& waiting,
                  const std::function<bool()>& give_up) {
-    const auto until = std::chrono::steady_clock::now() + RunState().folder_wait;
+    const auto until = std::chrono::steady_clock::now() + usual_folder_wait;
     for (bool told = false;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
         try {
             hold_output_folder(folder, {disk, std::chrono::milliseconds(0), std::cerr}, lock,
