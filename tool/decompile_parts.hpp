@@ -21,8 +21,8 @@ struct Tables {
     std::optional<DecodedPlan> plan;
     // Station markers whose hidden object is read the other way (signal or speed board) than its traces suggest.
     std::set<long long> flipped;
-    // Approach codes the stations write, and those the signals write with the plainest reading
-    // of their ValueD, by segment: a code there may be theirs rather than a far reading's.
+    // Approach codes the stations write, and those the signals write with the plain readings
+    // of their ValueD (within 30 of its last digit), by segment: a code there may be theirs rather than a far reading's.
     std::map<long long, std::set<std::uint8_t>> plain_codes;
     long long last() const { return static_cast<long long>(seg.size()) - 1; }  // N
     const SegmentRecord& at(long long s) const { return seg[static_cast<std::size_t>(s)]; }

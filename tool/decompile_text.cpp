@@ -176,8 +176,10 @@ void note_plain_codes(Tables& t) {
     }
     for (long long s = 0; s <= t.last(); ++s) {
         if (t.at(s).Kind != SignalSegment && !hides_object(t.at(s))) continue;
-        const long long d = t.at(s).ValueD, q = d - 10 * floor_div(d, 10);
-        for (long long n = 1; n <= 4 && s - 2 * n >= 0; ++n) t.plain_codes[s - 2 * n].insert(static_cast<std::uint8_t>(q * 10 + n));
+        const long long d = t.at(s).ValueD, first = d - 10 * floor_div(d, 10);
+        for (long long q = first - 30; q <= first + 30; q += 10)
+            for (long long n = 1; n <= 4 && s - 2 * n >= 0; ++n)
+                t.plain_codes[s - 2 * n].insert(static_cast<std::uint8_t>(q * 10 + n));
     }
 }
 
