@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Extra cache settings for the configure step, e.g. -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CONFIGURE_FLAGS ?=
 
-.PHONY: all configure build run test bench asan stress windows windows-test clean
+.PHONY: all configure build run test bench asan stress windows windows-test dist-windows httplib-windows clean
 
 all: build
 
@@ -39,16 +39,25 @@ asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# The Windows programs, cross-compiled: build-windows/bin/*.exe.
-windows:
+# The Windows programs, cross-compiled: build-windows/bin/*.exe. Without
+# cpp-httplib's header (fetched from Debian) everything but `serve` is built.
+windows: httplib-windows
 	cmake --preset windows $(CONFIGURE_FLAGS)
 	cmake --build --preset windows -j $(JOBS) --target scenario_builder scenario_tool
 
 # The whole suite cross-compiled and run under Wine (see docs/windows.md).
-windows-test:
+windows-test: httplib-windows
 	cmake --preset windows $(CONFIGURE_FLAGS)
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
+
+# The zip for Windows users: build-windows/scenario_builder-VERSION-windows-x64.zip.
+dist-windows: httplib-windows
+	cmake --preset windows $(CONFIGURE_FLAGS)
+	cmake --build --preset windows -j $(JOBS) --target dist_windows
+
+httplib-windows:
+	-cmake/fetch-httplib.sh
 
 clean:
 	rm -rf build build-debug build-asan build-fuzz build-windows

@@ -152,7 +152,7 @@ TEST_F(DecompileCommand, WritesThePairThatCompileTurnsBackIntoTheSameFiles) {
     put_scenario(dir_ / "bin", nullptr);
     const Outcome run = tool({"decompile", "--dir", "bin", "--out", "testi"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "testi/Canicattì_ZivuzodazI_linea.txt\ntesti/Canicattì_ZivuzodazI_823-.txt\n");
+    EXPECT_EQ(with_slashes(run.out), "testi/Canicattì_ZivuzodazI_linea.txt\ntesti/Canicattì_ZivuzodazI_823-.txt\n");
     const Outcome back = tool({"compile", "--route", "testi/Canicattì_ZivuzodazI_linea.txt", "--service",
                                "testi/Canicattì_ZivuzodazI_823-.txt", "--out", "di_nuovo"});
     ASSERT_EQ(back.status, 0) << back.err;

@@ -563,11 +563,12 @@ TEST_F(InspectCommand, FolderShowsItsOneScenarioOrListsThem) {
         {{"inspect", "out", "--kind", "sim", "--json"}, {"inspect", in_out("cuneo_4321.sim"), "--json"}},
         {{"inspect", "out", "--kind", "plan"}, {"inspect", in_out("cuneo_linea.dat")}},
     };
+    // The path found in the folder has the system's separator; the one given keeps its slash.
     for (const auto& c : same) {
         SCOPED_TRACE(c.folder_args.back());
         const Outcome folder = tool(c.folder_args), file = tool(c.file_args);
         EXPECT_EQ(folder.status, 0) << folder.err;
-        EXPECT_EQ(folder.out, file.out);
+        EXPECT_EQ(testing_tool::with_slashes(folder.out), file.out);
     }
 
     fs::copy(dir_ / "out" / "cuneo_4321.dat", dir_ / "out" / "cuneo_1.dat");
