@@ -224,6 +224,38 @@ bool same_files(const CompiledScenario& in, const Compiled& got) {
     return got.written && got.dat == in.dat && got.sim == in.sim && got.plan == in.plan;
 }
 
+// Writes and compiles `other`, and keeps it when it gives the input's very bytes.
+bool adopt_if_same(const Tables& other, const CompiledScenario& in, Decompilation& out, Compiled& got,
+                   Findings& writing) {
+    Decompilation trial;
+    Findings trial_writing;
+    Compiled trial_got = write_and_compile(other, in, trial, trial_writing);
+    if (!same_files(in, trial_got)) return false;
+    out = std::move(trial);
+    got = std::move(trial_got);
+    writing = std::move(trial_writing);
+    return true;
+}
+
+// Signals whose approach codes come back other than the file has them, each with
+// the other readings to try; at most 32 of these (each is a compile).
+std::vector<std::pair<long long, long long>> other_readings(const Tables& t, const Compiled& got) {
+    std::vector<std::pair<long long, long long>> tries;
+    const auto seg = decode_segments(got.dat);
+    if (!seg.ok() || seg.table.size() != t.seg.size()) return tries;
+    std::set<long long> signals;
+    for (long long x = 0; x <= t.last(); ++x) {
+        if (seg.table[static_cast<std::size_t>(x)].ApproachMark == t.at(x).ApproachMark) continue;
+        for (long long n = 1; n <= 4; ++n)
+            if (t.has(x + 2 * n) && (t.kind(x + 2 * n) == SignalSegment || hides_object(t.at(x + 2 * n))))
+                signals.insert(x + 2 * n);
+    }
+    for (const long long s : signals)
+        for (const long long q : other_indications(t, s))
+            if (tries.size() < 32) tries.push_back({s, q});
+    return tries;
+}
+
 }  // namespace
 
 Decompilation decompile(const CompiledScenario& in) {
@@ -250,14 +282,16 @@ Decompilation decompile(const CompiledScenario& in) {
         Tables other = t;
         if (i < hidden.size()) other.flipped = {hidden[i]};
         else other.flipped = std::set<long long>(hidden.begin(), hidden.end());
-        Decompilation trial;
-        Findings trial_writing;
-        Compiled trial_got = write_and_compile(other, in, trial, trial_writing);
-        if (!same_files(in, trial_got)) continue;
-        out = std::move(trial);
-        got = std::move(trial_got);
-        writing = std::move(trial_writing);
+        adopt_if_same(other, in, out, got, writing);
     }
+    // Overlapping signals may leave a wrapped indication's codes where another's would
+    // stand: each other reading of the signals behind a wrong code is tried in turn.
+    if (!same_files(in, got))
+        for (const auto& [s, q] : other_readings(t, got)) {
+            Tables other = t;
+            other.indication = {{s, q}};
+            if (adopt_if_same(other, in, out, got, writing)) break;
+        }
     if (same_files(in, got)) return out;
 
     out.problems = std::move(before.list);

@@ -24,6 +24,8 @@ struct Tables {
     // Approach codes the stations write, and those the signals write with the plain readings
     // of their ValueD (within 30 of its last digit), by segment: a code there may be theirs rather than a far reading's.
     std::map<long long, std::set<std::uint8_t>> plain_codes;
+    // Signals read with another indication than the one their codes suggest best, by segment.
+    std::map<long long, long long> indication;
     long long last() const { return static_cast<long long>(seg.size()) - 1; }  // N
     const SegmentRecord& at(long long s) const { return seg[static_cast<std::size_t>(s)]; }
     bool has(long long s) const { return s >= 0 && s <= last(); }
@@ -82,6 +84,8 @@ void note_plain_codes(Tables& t);
 // Indication (sx * 3 + dx) of the signal in segment s, found from its approach codes;
 // `matched`: how many of them agree.
 long long signal_indication(const Tables& t, long long s, int* matched = nullptr, bool strict = false);
+// The other indications of the signal in s that some of the codes before it match.
+std::vector<long long> other_indications(const Tables& t, long long s);
 // The signal a kind-1 record comes from, as the fields of a "segnale" line after the position.
 std::vector<long long> signal_fields(const Tables& t, long long s);
 

@@ -183,19 +183,37 @@ void note_plain_codes(Tables& t) {
     }
 }
 
-long long signal_indication(const Tables& t, long long s, int* matched, bool strict) {
+namespace {
+
+// How many of the codes an indication q writes before the signal in s stand there.
+int indication_matches(const Tables& t, long long s, long long q, long long first) {
+    int count = 0;
+    for (long long n = 1; n <= 4; ++n)
+        if (t.has(s - 2 * n) && t.at(s - 2 * n).ApproachMark != 0 &&
+            t.at(s - 2 * n).ApproachMark == static_cast<std::uint8_t>(q * 10 + n) &&
+            (std::abs(q - first) <= 30 || !plain_code(t, s - 2 * n)))
+            ++count;
+    return count;
+}
+
+long long last_digit(const Tables& t, long long s) {
     const long long d = t.at(s).ValueD;
-    const long long first = d - 10 * floor_div(d, 10);
+    return d - 10 * floor_div(d, 10);
+}
+
+}  // namespace
+
+long long signal_indication(const Tables& t, long long s, int* matched, bool strict) {
+    if (const auto chosen = t.indication.find(s); chosen != t.indication.end()) {
+        if (matched) *matched = 1;
+        return chosen->second;
+    }
+    const long long first = last_digit(t, s);
     long long best = first;
     int best_count = -1;
     // A code keeps q modulo 128 and ValueD its last digit: 64 steps of 10 meet every pair.
     for (long long q = first - 320; q < first + 320; q += 10) {
-        int count = 0;
-        for (long long n = 1; n <= 4; ++n)
-            if (t.has(s - 2 * n) && t.at(s - 2 * n).ApproachMark != 0 &&
-                t.at(s - 2 * n).ApproachMark == static_cast<std::uint8_t>(q * 10 + n) &&
-                (std::abs(q - first) <= 30 || !plain_code(t, s - 2 * n)))
-                ++count;
+        int count = indication_matches(t, s, q, first);
         // A strict reading wants two codes for a far indication (a wrapped byte): one alone is
         // too easily a coincidence.
         if (strict && std::abs(q - first) > 30 && count < 2) count = 0;
@@ -207,6 +225,16 @@ long long signal_indication(const Tables& t, long long s, int* matched, bool str
     }
     if (matched) *matched = best_count;
     return best;
+}
+
+std::vector<long long> other_indications(const Tables& t, long long s) {
+    const long long first = last_digit(t, s), chosen = signal_indication(t, s);
+    std::vector<long long> others;
+    // The plain reading too: the codes it wrote may all have been overwritten since.
+    if (chosen != first) others.push_back(first);
+    for (long long q = first - 320; q < first + 320; q += 10)
+        if (q != chosen && q != first && indication_matches(t, s, q, first) > 0) others.push_back(q);
+    return others;
 }
 
 bool hidden_signal(const Tables& t, long long s) {
