@@ -43,8 +43,10 @@ public:
     void file_error(std::int32_t code, const std::string& detail = "");
     void file_report(Diag id, std::initializer_list<std::string_view> args);
 
-    // The text of a field as written, in UTF-8.
-    std::string field_text(const FieldPlace& at) const;
+    // The bytes of a field as written (Windows-1252), where they lie in the description.
+    std::string_view field_bytes(const FieldPlace& at) const;
+    // The text of a field as written, in UTF-8; past `most` bytes it is cut and ends in "…".
+    std::string field_text(const FieldPlace& at, std::size_t most = std::string_view::npos) const;
 
     // A keyword field that begins a line and matched nothing in `stage`.
     void unmatched_keyword(Stage stage, std::string_view field, const FieldPlace& at, bool plan);
