@@ -18,12 +18,13 @@ hidden() { find "$1" -maxdepth 1 -name '.*' ! -name .scenario.lock ! -name . | h
 
 "$tool" descriptions --out . >/dev/null
 service="Canicattì_ZivuzodazI_823-.txt"
+naming=(--name Canicattì_ZivuzodazI --train 823)
 names=(Canicattì_ZivuzodazI_linea.dat Canicattì_ZivuzodazI_823.sim Canicattì_ZivuzodazI_823.dat)
 lengths=(2000 2100 2200 2300)
 declare -A known
 for l in "${lengths[@]}"; do
     printf '[generale]\r\nlunghezza percorso, %s\r\n[curve]\r\ncurvad, 300, 400, 1000\r\n[fine]\r\n' "$l" >"linea$l.txt"
-    "$tool" compile --route "linea$l.txt" --service "$service" --out "solo$l" >/dev/null 2>&1 || true
+    "$tool" compile "${naming[@]}" --route "linea$l.txt" --service "$service" --out "solo$l" >/dev/null 2>&1 || true
     known[$(set_sum "solo$l")]=$l
 done
 [ "${#known[@]}" -eq "${#lengths[@]}" ] || fail "the routes do not give different sets"
@@ -36,7 +37,7 @@ for ((round = 1; round <= rounds; ++round)); do
     pids=()
     for ((w = 0; w < writers; ++w)); do
         route="linea${lengths[(round + w) % ${#lengths[@]}]}.txt"
-        (read -r _ <gate && exec "$tool" compile --route "$route" --service "$service" --out out) \
+        (read -r _ <gate && exec "$tool" compile "${naming[@]}" --route "$route" --service "$service" --out out) \
             >/dev/null 2>"err$w" &
         pids+=($!)
     done

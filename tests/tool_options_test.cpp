@@ -91,7 +91,7 @@ TEST(CommandOptionsInManual, ManualListsTheDeclaredOptions) {
         ASSERT_NE(at, std::string::npos) << "docs/manuale.md has no option list for " << command.name;
         const auto start = at + marker.size();
         const std::string shown = manual.substr(start, manual.find("```", start) - start);
-        EXPECT_EQ(shown, tool::options_text(command.spec, tool::help_defaults())) << command.name;
+        EXPECT_EQ(shown, tool::options_text(command.command_line, tool::help_defaults())) << command.name;
     }
 }
 

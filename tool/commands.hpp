@@ -1,6 +1,6 @@
 #pragma once
 // The companion tool's commands; each takes the arguments after its name
-// and returns the process exit status. Its options are declared once, in its spec.
+// and returns the process exit status. Its options are declared once, in its `CommandSpec`.
 
 #include <span>
 #include <string>
@@ -33,7 +33,7 @@ extern const CommandSpec decompile_spec;
 struct Command {
     std::string_view name;
     int (*run)(const Args&, FileLayer&);
-    const CommandSpec& spec;
+    const CommandSpec& command_line;
     std::string_view summary;  // its line in the tool's own help
 };
 

@@ -29,21 +29,22 @@ std::string entry(const OptionSpec& option, std::size_t column) {
 
 }  // namespace
 
-std::string options_text(const CommandSpec& spec, const HelpDefaults& defaults) {
+std::string options_text(const CommandSpec& command_line, const HelpDefaults& defaults) {
     std::string text;
-    for (const auto& option : spec.options) text += entry(option, spec.column);
-    text += entry(HelpOption, spec.column);
+    for (const auto& option : command_line.options) text += entry(option, command_line.column);
+    text += entry(HelpOption, command_line.column);
     replace_all(text, "{nome}", defaults.name);
     replace_all(text, "{treno}", defaults.train);
     return text;
 }
 
-std::string help_text(const CommandSpec& spec, const HelpDefaults& defaults) {
-    return std::string(spec.usage) + "Opzioni:\n" + options_text(spec, defaults) + std::string(spec.epilogue);
+std::string help_text(const CommandSpec& command_line, const HelpDefaults& defaults) {
+    return std::string(command_line.usage) + "Opzioni:\n" + options_text(command_line, defaults) +
+           std::string(command_line.epilogue);
 }
 
-Options::Options(const CommandSpec& spec) {
-    for (const auto& option : spec.options) {
+Options::Options(const CommandSpec& command_line) {
+    for (const auto& option : command_line.options) {
         const bool takes_value = !option.value.empty();
         declared_[std::string(option.name)] = {takes_value, std::string(option.name)};
         if (!option.alias.empty()) declared_[std::string(option.alias)] = {takes_value, std::string(option.name)};

@@ -60,15 +60,15 @@ struct HelpDefaults {
 };
 
 // The option entries of the help text, --help last, each line ending in '\n'.
-std::string options_text(const CommandSpec& spec, const HelpDefaults& defaults);
+std::string options_text(const CommandSpec& command_line, const HelpDefaults& defaults);
 // The whole help text of the command.
-std::string help_text(const CommandSpec& spec, const HelpDefaults& defaults);
+std::string help_text(const CommandSpec& command_line, const HelpDefaults& defaults);
 
 class Options {
 public:
     Options() = default;
-    // Declares every option of `spec`, with "--help" and "-h".
-    explicit Options(const CommandSpec& spec);
+    // Declares every option of `command_line`, with "--help" and "-h".
+    explicit Options(const CommandSpec& command_line);
 
     // Declares an option that takes a value; `name` includes its dashes ("--out").
     Options& value(std::string name);
