@@ -175,10 +175,10 @@ std::optional<std::string_view> near_header(std::string_view name, Stage stage) 
 
 }  // namespace
 
-void ReaderAdvice::unmatched_keyword(Stage stage, const Text& whole, const FieldPlace& at, bool plan) {
+void ReaderAdvice::unmatched_keyword(Stage stage, std::string_view whole, const FieldPlace& at, bool plan) {
     if (!sink_ || !at.first_on_line) return;
     // No keyword line reaches this far: a field of megabytes is looked at, and copied, no further.
-    const Text field = whole.substr(0, std::min<std::size_t>(whole.size(), 1024));
+    const Text field(whole.substr(0, std::min<std::size_t>(whole.size(), 1024)));
     const std::string low = lowered(field);
     const std::size_t first = low.find_first_not_of(" \t");
     if (first == std::string::npos || is_number(low) || looks_like_comment(low)) return;
@@ -223,14 +223,14 @@ void ReaderAdvice::unmatched_keyword(Stage stage, const Text& whole, const Field
     else report(Diag::UnknownKeywordNear, at, {to_utf8(field), suggestion});
 }
 
-void ReaderAdvice::header_read_as_line(Stage stage, const Text& field, const FieldPlace& at, std::string_view kind) {
+void ReaderAdvice::header_read_as_line(Stage stage, std::string_view field, const FieldPlace& at, std::string_view kind) {
     const std::string name = header_name(lowered(field)).value_or("");
     const auto near = near_header(name, stage);
     const std::string advice = near ? "forse «[" + std::string(*near) + "]»?" : "un'intestazione non contiene parole chiave";
     report(Diag::HeaderReadAsLine, at, {to_utf8(field), kind, advice});
 }
 
-void ReaderAdvice::line_start(Stage stage, const Text& field, const FieldPlace& at, std::string_view kind,
+void ReaderAdvice::line_start(Stage stage, std::string_view field, const FieldPlace& at, std::string_view kind,
                               const FieldPlace& next) {
     if (!sink_ || kind.empty() || !at.first_on_line) return;
     if (header_name(lowered(field))) {
@@ -251,7 +251,7 @@ void ReaderAdvice::line_start(Stage stage, const Text& field, const FieldPlace& 
     told_line_ = at.line;
 }
 
-void ReaderAdvice::matched_keyword(const Text& field, const FieldPlace& at, std::string_view kind) {
+void ReaderAdvice::matched_keyword(std::string_view field, const FieldPlace& at, std::string_view kind) {
     if (!sink_ || !at.first_on_line || told_line_ == at.line) return;
     if (is_comment(field)) {
         // Only so many comment fields in a row are skipped; the next one is a keyword field.

@@ -53,6 +53,7 @@ void Reader::run() {
 std::string_view Reader::open(DescriptionSource& source, std::string& storage) {
     // A description that cannot be loaded is not to be blamed on the one read before it.
     fields_ = nullptr;
+    field_.set({});
     source_name_ = source.display_name();
     advice_.open(source_name_, {});
     const auto bytes = source.text(storage);
@@ -180,8 +181,8 @@ Next Reader::general_section() {
 }
 
 Next Reader::general_line() {
-    field_.set(st_.LineBuffer);
-    const Text& field = field_.text();
+    field_.set(fields_->last_text());
+    const std::string_view field = field_.text();
     const FieldPlace keyword_place = line_place_;
     std::string_view matched;
     for (const auto& g : general_keywords)
@@ -283,8 +284,8 @@ std::string_view Reader::feature_kind() const {
 }
 
 Next Reader::route_feature_line(bool& stop) {
-    field_.set(st_.LineBuffer);
-    const Text& field = field_.text();
+    field_.set(fields_->last_text());
+    const std::string_view field = field_.text();
     const FieldPlace keyword_place = line_place_;
     const char* matched = nullptr;
     line_starts(Stage::Features, feature_kind());

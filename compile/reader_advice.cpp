@@ -96,13 +96,19 @@ void ReaderAdvice::file_report(Diag id, std::initializer_list<std::string_view> 
     if (sink_) sink_->add(make_diagnostic(id, args, file_));
 }
 
-std::string ReaderAdvice::field_text(const FieldPlace& at) const {
+std::string_view ReaderAdvice::field_bytes(const FieldPlace& at) const {
     if (!lines_) lines_.emplace(bytes_);
     const std::string_view line = lines_->line(bytes_, at.line);
     if (at.column < 1 || static_cast<std::size_t>(at.column - 1) > line.size()) return {};
     const std::size_t from = static_cast<std::size_t>(at.column - 1);
     const std::size_t to = std::min(line.size(), static_cast<std::size_t>(std::max(at.end_column - 1, at.column - 1)));
-    return to_utf8(Text(line.substr(from, to - from)));
+    return line.substr(from, to - from);
+}
+
+std::string ReaderAdvice::field_text(const FieldPlace& at, std::size_t most) const {
+    const std::string_view bytes = field_bytes(at);
+    if (bytes.size() <= most) return to_utf8(bytes);
+    return to_utf8(bytes.substr(0, most)) + "…";
 }
 
 void ReaderAdvice::stored_text(const Text& text, const FieldPlace& at, const FieldPlace& keyword,

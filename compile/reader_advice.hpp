@@ -43,16 +43,18 @@ public:
     void file_error(std::int32_t code, const std::string& detail = "");
     void file_report(Diag id, std::initializer_list<std::string_view> args);
 
-    // The text of a field as written, in UTF-8.
-    std::string field_text(const FieldPlace& at) const;
+    // The bytes of a field as written (Windows-1252), where they lie in the description.
+    std::string_view field_bytes(const FieldPlace& at) const;
+    // The text of a field as written, in UTF-8; past `most` bytes it is cut and ends in "…".
+    std::string field_text(const FieldPlace& at, std::size_t most = std::string_view::npos) const;
 
     // A keyword field that begins a line and matched nothing in `stage`.
-    void unmatched_keyword(Stage stage, const Text& field, const FieldPlace& at, bool plan);
+    void unmatched_keyword(Stage stage, std::string_view field, const FieldPlace& at, bool plan);
     // Before a line of `kind` is read: a header or a comment that will be read as that line.
     // `next`: the field after the keyword field.
-    void line_start(Stage stage, const Text& field, const FieldPlace& at, std::string_view kind, const FieldPlace& next);
+    void line_start(Stage stage, std::string_view field, const FieldPlace& at, std::string_view kind, const FieldPlace& next);
     // A keyword field that matched a line kind: read as data although it looks like a comment.
-    void matched_keyword(const Text& field, const FieldPlace& at, std::string_view kind);
+    void matched_keyword(std::string_view field, const FieldPlace& at, std::string_view kind);
     // A header that misses "[generale]" by a slip of the pen, told when a description ends without one.
     static bool near_general_header(const Text& field);
     static bool starts_with_keyword(const Text& text);
@@ -77,7 +79,7 @@ public:
 
 private:
     Diagnostic at_place(Severity severity, int code, const FieldPlace& at, std::string message) const;
-    void header_read_as_line(Stage stage, const Text& field, const FieldPlace& at, std::string_view kind);
+    void header_read_as_line(Stage stage, std::string_view field, const FieldPlace& at, std::string_view kind);
 
     Diagnostics* sink_;
     std::string file_;

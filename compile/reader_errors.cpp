@@ -9,6 +9,10 @@
 namespace sb::reading {
 namespace {
 
+// A field quoted in a read error is cut past this many bytes: a number field of
+// megabytes would otherwise be copied, whole, into the message and its output.
+constexpr std::size_t QuotedFieldBytes = 300;
+
 std::string at_position(std::int32_t p) { return "posizione " + std::to_string(p) + " m"; }
 
 // What an author who wrote `text` for a number probably meant.
@@ -92,7 +96,7 @@ void Reader::report_failure(const ReadFailure& failure) {
         at = line_place_;
         if (!line_fields_.empty() && line_fields_.back().line == at.line) at.end_column = line_fields_.back().end_column;
     } else if (at.line != line_place_.line && at.first_on_line) {
-        why = "manca un campo: al suo posto è stato letto «" + advice_.field_text(at) + "» dalla riga " +
+        why = "manca un campo: al suo posto è stato letto «" + advice_.field_text(at, QuotedFieldBytes) + "» dalla riga " +
               std::to_string(at.line);
         if (const std::string fields = fields_of(line_kind_); !fields.empty())
             why += "; i campi di «" + std::string(line_kind_) + "» sono: " + fields;
@@ -102,13 +106,14 @@ void Reader::report_failure(const ReadFailure& failure) {
         at.column = last.end_column;
         at.end_column = at.column + 1;
     } else if (why.rfind("non è", 0) == 0) {
-        const std::string text = advice_.field_text(at);
+        const std::string_view bytes = advice_.field_bytes(at);
+        const std::string text = advice_.field_text(at, QuotedFieldBytes);
         const std::size_t range = why.find("tra ");
         // A whole number too large for its field is named as such, not as "no number".
-        if (ReaderAdvice::plain_number(text) && range != std::string::npos)
+        if (ReaderAdvice::plain_number(bytes) && range != std::string::npos)
             why = "«" + text + "» è fuori dall'intervallo del campo: il numero deve essere compreso " + why.substr(range);
         else
-            why = "«" + text + "» " + why + number_hint(text) + fields_hint(text, line_kind_);
+            why = "«" + text + "» " + why + number_hint(bytes) + fields_hint(bytes, line_kind_);
     }
     advice_.error(25, at, why);
 }

@@ -28,12 +28,13 @@ struct ReadFailure {
 // as they go, so that a field of megabytes is held once more, not twice.
 class KeywordField {
 public:
-    void set(const Text& field) { text_ = field; }
-    const Text& text() const { return text_; }
+    // A view into the description's bytes: a copy of a 100 MB line would double the reading's memory.
+    void set(std::string_view field) { text_ = field; }
+    std::string_view text() const { return text_; }
     bool matches(const Keyword& k) const {
         for (const std::string_view w : k.words) {
             const bool found = k.letter_case == Case::Exact
-                                   ? text_.find(w) != std::string::npos  // an empty word is found at 0
+                                   ? text_.find(w) != std::string_view::npos  // an empty word is found at 0
                                    : std::search(text_.begin(), text_.end(), w.begin(), w.end(), [](char a, char b) {
                                          return lower_cp1252(a) == b;
                                      }) != text_.end() || w.empty();
@@ -43,7 +44,7 @@ public:
     }
 
 private:
-    Text text_;
+    std::string_view text_;
 };
 
 // How a line or stage ended: on to the next, or out of the reader.

@@ -56,8 +56,8 @@ void Reader::service_stage() {
 }
 
 Next Reader::service_line(bool& stop) {
-    field_.set(st_.LineBuffer);
-    const Text& field = field_.text();
+    field_.set(fields_->last_text());
+    const std::string_view field = field_.text();
     const FieldPlace keyword_place = line_place_;
     const char* matched = nullptr;
     for (const auto& kind : service_keywords)

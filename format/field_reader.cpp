@@ -70,7 +70,8 @@ void FieldReader::finish_quoted(Text& out) {
             line_start_ = p + 1;
         }
     }
-    out.assign(bytes_.substr(pos_, stop - pos_));
+    last_text_ = bytes_.substr(pos_, stop - pos_);
+    out.assign(last_text_);
     pos_ = stop < bytes_.size() ? stop + 1 : stop;
     // Whatever stands between the closing quote and the separator is dropped.
     while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !is_line_end(bytes_[pos_])) ++pos_;
@@ -87,7 +88,8 @@ bool FieldReader::read_text(Text& out) {
         while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !is_line_end(bytes_[pos_])) ++pos_;
         std::size_t stop = pos_;
         while (stop > start && is_blank(bytes_[stop - 1])) --stop;
-        out.assign(bytes_.substr(start, stop - start));
+        last_text_ = bytes_.substr(start, stop - start);
+        out.assign(last_text_);
         place_.end_column = static_cast<int>(stop - line_start_) + 1;
     }
     if (pos_ < bytes_.size() && bytes_[pos_] == ',') {

@@ -31,6 +31,8 @@ public:
     bool read_int(std::int16_t& out);
     bool read_byte(std::uint8_t& out);
 
+    // The bytes of the text field just read, where they lie in the description.
+    std::string_view last_text() const { return last_text_; }
     // Where the field just read (or the failed read) starts.
     FieldPlace place() const { return place_; }
     // Drops what is left of the current line, for a reader that goes on after a mistake.
@@ -54,6 +56,7 @@ private:
     bool mid_line_ = false;  // a field of the current line has been read
     std::size_t line_start_ = 0;
     FieldPlace place_;
+    std::string_view last_text_;
     std::size_t end_checked_ = static_cast<std::size_t>(-1);  // position whose at_end() is known
     bool end_known_ = false;
 };

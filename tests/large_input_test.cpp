@@ -9,6 +9,7 @@
 
 #include "model/binary_encode.hpp"
 #include "compile/compile_step.hpp"
+#include "format/diagnostics.hpp"
 #include "format/field_reader.hpp"
 #include "compile/reader.hpp"
 #include "content/scenario_names.hpp"
@@ -102,6 +103,35 @@ TEST(LargeInput, QuarterMillionLineDescription) {
     for (long long s = 0; s <= out.st->Segments.last() - 3; ++s) {
         ASSERT_GE(out.st->Segments[s].GradientCode, 100) << s;
         ASSERT_LE(out.st->Segments[s].GradientCode, 106) << s;
+    }
+}
+
+// A read error quotes its field by the first few hundred bytes, whatever the field's length.
+TEST(LargeInput, ReadErrorQuotesAHugeFieldByItsStart) {
+    struct Case {
+        std::string field;
+        std::string after;  // how the message goes on after the quoted field
+    };
+    const Case cases[] = {
+        {std::string(TenMegabytes, '1'), "» è fuori dall'intervallo del campo"},
+        {std::string(TenMegabytes, '1') + "x", "» non è un numero intero"},
+        {"12x", "» non è un numero intero"},
+    };
+    for (const Case& c : cases) {
+        Diagnostics told;
+        RunState st;
+        set_scenario_names(st);
+        fuzz::NullFiles files;
+        st.files = &files;
+        MemoryDescription r("linea.txt", route_with("", "pendenza, " + c.field + ", 5\r\n")),
+            s("servizio.txt", plain_service);
+        Descriptions d{r, s, &told};
+        memorizza_percorso(st, true, d);
+        ASSERT_EQ(told.list().size(), 1u) << c.after;
+        const std::string& message = told.list()[0].message;
+        const std::string quoted = c.field.size() > 300 ? c.field.substr(0, 300) + "…" : c.field;
+        EXPECT_NE(message.find("«" + quoted + c.after), std::string::npos) << message.substr(0, 400);
+        EXPECT_LT(message.size(), 1000u);
     }
 }
 

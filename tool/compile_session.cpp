@@ -132,6 +132,8 @@ CompileOutcome compile_descriptions(RunState& st, DescriptionInput route, Descri
 
     Diagnostics faithful;
     faithful_run(st, outcome, texts, plan, faithful, outcome);
+    // The faithful run's last field is of no use after it, and may be as long as the description.
+    Text().swap(st.LineBuffer);
     const Diagnostics recovering = recovering_run(st, outcome, texts, plan);
 
     std::vector<Diagnostic> all = merged(std::move(encoding_told), recovering, faithful);
