@@ -554,7 +554,6 @@ TEST_F(InspectCommand, FolderShowsItsOneScenarioOrListsThem) {
     ASSERT_EQ(tool({"descriptions", "--out", "src", "--name", "cuneo", "--train", "4321"}).status, 0);
     ASSERT_EQ(tool({"compile", "--route", "src/cuneo_linea.txt", "--service", "src/cuneo_4321-.txt", "--out", "out"}).status,
               0);
-    // Named as the folder names them, with the system's separator.
     const auto in_out = [](const char* name) { return utf8_of(fs::path("out") / name); };
     const struct {
         std::vector<std::string> folder_args, file_args;
@@ -563,12 +562,12 @@ TEST_F(InspectCommand, FolderShowsItsOneScenarioOrListsThem) {
         {{"inspect", "out", "--kind", "sim", "--json"}, {"inspect", in_out("cuneo_4321.sim"), "--json"}},
         {{"inspect", "out", "--kind", "plan"}, {"inspect", in_out("cuneo_linea.dat")}},
     };
-    // The path found in the folder has the system's separator; the one given keeps its slash.
+    // Both name the file with the system's separator, a backslash on Windows: compared as slashes.
     for (const auto& c : same) {
         SCOPED_TRACE(c.folder_args.back());
         const Outcome folder = tool(c.folder_args), file = tool(c.file_args);
         EXPECT_EQ(folder.status, 0) << folder.err;
-        EXPECT_EQ(testing_tool::with_slashes(folder.out), file.out);
+        EXPECT_EQ(testing_tool::with_slashes(folder.out), testing_tool::with_slashes(file.out));
     }
 
     fs::copy(dir_ / "out" / "cuneo_4321.dat", dir_ / "out" / "cuneo_1.dat");
